@@ -1,0 +1,108 @@
+// The dual terminal: every byte the door shows goes to the sysop's local
+// screen (through the local ANSI interpreter) and, in a remote session, to
+// the caller's line; every key comes from either end under the session's
+// supervision (status rows, time limits, carrier, sysop keys).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "door/ansi_interpreter.h"
+#include "door/door_session.h"
+#include "platform/clock.h"
+#include "platform/devices.h"
+#include "platform/screen_buffer.h"
+
+namespace vek {
+
+// What the door session runs on. Everything but clock and screen may be
+// left empty: no keyboard means no local keys; no line means a local session.
+struct DoorDevices {
+  Clock* clock = nullptr;
+  ScreenBuffer* screen = nullptr;
+  LocalKeyboard* keyboard = nullptr;
+  SerialLine* line = nullptr;
+  // Brings the sysop's real terminal up to date with the screen buffer;
+  // called before every key wait and every pause.
+  std::function<void()> present;
+  // Blocks until a key or a received byte may be waiting, or the time is up.
+  // Left empty, the clock's SleepMs is used.
+  std::function<void(int timeout_ms)> wait_for_input;
+  // Runs the command interpreter on the sysop's terminal (the DOS shell).
+  std::function<void()> run_shell;
+};
+
+class Door {
+ public:
+  Door(DoorSession& session, DoorDevices devices);
+
+  DoorSession& Session() { return session_; }
+  const DoorSession& Session() const { return session_; }
+  ScreenBuffer& Screen() { return *devices_.screen; }
+  Clock& GetClock() { return *devices_.clock; }
+  SerialLine* Line() { return devices_.line; }
+  bool IsRemote() const { return session_.BaudRate != 0; }
+
+  // --- Output ---------------------------------------------------------
+  void DoorWrite(std::string_view text);
+  void DoorWriteLn(std::string_view text = {});
+  void DoorSetColor(int foreground, int background);
+  int DoorForeground() const;
+  int DoorBackground() const;
+  void DoorGotoXY(int column, int row);
+  void DoorClearScreen();
+  void DoorBeep();
+  // The full colour sequence of a PC attribute ("ESC[0;1;33;44m").
+  static std::string ColorSequence(uint8_t attr);
+
+  // --- Input ----------------------------------------------------------
+  bool DoorKeyWaiting();
+  uint8_t DoorGetKey();
+  std::string DoorReadLine(int maximum);
+  // -1 on time-out, else the byte; ends the program on carrier loss.
+  int WaitRemoteByte(int seconds);
+  // Throws away keys typed ahead at either end.
+  void DrainKeys();
+
+  // --- Local screen -----------------------------------------------------
+  // Absolute coordinates; two bytes a cell, character first.
+  void SaveScreenRect(int col1, int row1, int col2, int row2, std::vector<uint8_t>& buffer);
+  void RestoreScreenRect(int col1, int row1, int col2, int row2,
+                         const std::vector<uint8_t>& buffer);
+  // Repaints rows 1-23 to both ends from a saved full screen (after the
+  // shell and the chat).
+  void RepaintFromBuffer(const std::vector<uint8_t>& buffer);
+
+  // --- Time ---------------------------------------------------------------
+  // An uninterruptible wait (Delay); the local screen is presented first.
+  void WaitMs(int ms);
+  // Presents the local screen and waits for input at most `ms`.
+  void IdleWait(int ms);
+  void ReleaseTimeSlice();
+
+  // --- Supervision --------------------------------------------------------
+  void DrawStatusLine(bool clear);
+  int16_t MinutesOnline();
+  int16_t MinutesLeft();
+  uint8_t SysopKey();
+  [[noreturn]] void EndSession(std::string_view message, bool pause);
+  bool DetectAnsi();
+  bool DetectRip();
+  void DosShell();
+  // The session's exit handler: colour 7/0, port released, status rows gone.
+  void ExitHandler();
+
+ private:
+  void IdlePass(int32_t& start, int& minute_count);
+  void SendRemote(std::string_view bytes);
+
+  DoorSession& session_;
+  DoorDevices devices_;
+  AnsiInterpreter ansi_;
+  bool cursor_shape_kept_ = false;
+};
+
+}  // namespace vek

@@ -1,0 +1,45 @@
+// Text, number, date and log helpers shared by every screen of the door.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/clock.h"
+
+namespace vek {
+
+// Text helpers (positions count from 1; widths and counts are 0-255).
+std::string PadRight(std::string_view text, int width, char fill);
+std::string PadLeft(std::string_view text, int width, char fill);
+std::string PadCentre(std::string_view text, int width, char fill);
+std::string RepeatChar(int count, char ch);
+std::string UpperCase(std::string_view text);
+std::string LowerCase(std::string_view text);
+std::string ProperCase(std::string_view text);
+std::string StripChar(char mode, char ch, std::string_view text);
+int LastPosOf(char ch, std::string_view text);
+int WordStart(std::string_view text, int start, int n);
+std::string ExtractWords(int first, int count, std::string_view text);
+
+// Number helpers.
+std::string IntToText(int32_t value);
+int16_t NumberOfText(std::string_view text);
+std::string WithCommas(int32_t value);
+std::string OrdinalSuffix(int day);
+
+// Date and time helpers, read from the given clock.
+std::string DateText(Clock& clock);
+std::string TimeText(Clock& clock);
+std::string TimeText(const DateTime& now);
+int32_t DayNumber(int year, int month, int day);
+int DayOfWeek(int year, int month, int day);
+bool IsLeapYear(int year);
+
+// Appends one line to the activity log, stamped with DateText and TimeText
+// when `stamped`; does nothing when not enabled. An I/O failure is a
+// run-time error.
+void WriteActivityLog(Clock& clock, bool enabled, bool stamped, const std::string& file_name,
+                      std::string_view text);
+
+}  // namespace vek

@@ -1,0 +1,48 @@
+// The two input ends of a door session as the door sees them: the sysop's
+// keyboard and the caller's serial line. Real ones live in keyboard.h and
+// serial_line.h; tests use scripted ones.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace vek {
+
+// The local keyboard in PC terms: an ordinary key is its character; an
+// extended key is 0 followed by its scan code (two reads).
+class LocalKeyboard {
+ public:
+  virtual ~LocalKeyboard() = default;
+  virtual bool KeyWaiting() = 0;
+  // Next byte of the key queue; only called when KeyWaiting() is true.
+  virtual uint8_t ReadKey() = 0;
+  // Descriptor to wait on for keys, or -1.
+  virtual int PollFd() const { return -1; }
+};
+
+// A PC serial port driven the way the door drives its UART.
+class SerialLine {
+ public:
+  virtual ~SerialLine() = default;
+  // Opens port 1-4; does nothing when already open or the number is outside 1-4.
+  virtual void ComOpen(int port) = 0;
+  virtual bool IsOpen() const = 0;
+  // Speed 0 leaves the speed; parity 0 none, 1 even, 2 odd.
+  virtual void ComSetParams(int32_t speed, int data_bits, int parity, int stop_bits) = 0;
+  // Sends one byte under CTS and XON/XOFF flow control with the 2160-tick budget.
+  virtual void ComSendByte(uint8_t byte) = 0;
+  // Sends a run of bytes; the budget applies to what the line has not taken.
+  virtual void ComSendBytes(std::string_view bytes) {
+    for (unsigned char b : bytes) ComSendByte(b);
+  }
+  virtual bool ComDataWaiting() = 0;
+  // The byte at the tail of the receive ring; FFh when it is empty.
+  virtual uint8_t ComReadByte() = 0;
+  virtual bool CarrierPresent() = 0;
+  // Releases the port, leaving DTR raised and RTS lowered.
+  virtual void ComClose() = 0;
+  // Descriptor to wait on for received bytes, or -1.
+  virtual int PollFd() const { return -1; }
+};
+
+}  // namespace vek
