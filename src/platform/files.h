@@ -16,7 +16,9 @@ namespace open_mode {
 constexpr uint8_t kRead = 0x00;
 constexpr uint8_t kWrite = 0x01;
 constexpr uint8_t kReadWrite = 0x02;
+constexpr uint8_t kDenyAll = 0x10;
 constexpr uint8_t kDenyWrite = 0x20;
+constexpr uint8_t kDenyRead = 0x30;
 constexpr uint8_t kDenyNone = 0x40;
 }  // namespace open_mode
 
@@ -28,6 +30,8 @@ void SetOpenMode(uint8_t mode);
 // 4 too many open files, 5 access denied, 6 invalid handle, 100 read,
 // 101 write / disk full, 150 read-only file system, ...).
 int DosErrorFromErrno(int err);
+// The same, for a failure while writing: an I/O error is then 101, not 100.
+int DosErrorFromErrno(int err, bool writing);
 
 // True when at least one directory entry matches the name or wildcard
 // pattern (* and ? in the last component, letter case ignored); "dir/*.*"
