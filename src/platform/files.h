@@ -22,7 +22,10 @@ constexpr uint8_t kDenyRead = 0x30;
 constexpr uint8_t kDenyNone = 0x40;
 }  // namespace open_mode
 
-// The process-wide current open mode (2 at start).
+// The process-wide current open mode (2 at start). Its sharing bits hold
+// between processes: deny-write refuses other writers and is refused while
+// one exists, deny-read likewise for readers, deny-none (and compatibility,
+// which shares the same way) never refuses anyone. A refusal is error 5.
 uint8_t CurrentOpenMode();
 void SetOpenMode(uint8_t mode);
 
@@ -99,7 +102,7 @@ class SharedTextFile {
 
   void AssignShared(const std::string& name);
   int Reset();    // open for reading
-  int Rewrite();  // create or truncate, for writing
+  int Rewrite();  // create or truncate, for writing (the mode's sharing bits apply)
   int Append();   // open for writing at the end
   // Reads one line without its CR LF; sets eof when nothing was left.
   int ReadLine(std::string& line);
