@@ -196,7 +196,7 @@ constexpr const char* kLeagueScoreFileName = "VOIBBS.DAT";
 // Read/write, deny none: the door's opens and the list's opens.
 constexpr uint8_t kLeagueSharedMode = open_mode::kReadWrite | open_mode::kDenyNone;
 // Read/write, deny read and write: the league utility reading VOIBBS.DAT.
-constexpr uint8_t kLeagueExclusiveMode = open_mode::kReadWrite | 0x10;
+constexpr uint8_t kLeagueExclusiveMode = open_mode::kReadWrite | open_mode::kDenyAll;
 
 // Opens an existing MASTIBBS.DAT read/write, deny none.
 int OpenBbsList(RecordFile& file, const std::string& path);

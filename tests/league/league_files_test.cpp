@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <utility>
 
 namespace vek {
@@ -326,6 +330,171 @@ TEST(LeagueRules, HeaderRecordAndDailyFileName) {
 
   EXPECT_EQ(DailyScoreFileName(7), "OIL-7.DAT");
   EXPECT_EQ(DailyScoreFileName(12), "OIL-12.DAT");
+}
+
+// ---- Files ---------------------------------------------------------------
+
+namespace fs = std::filesystem;
+
+class LeagueFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("vek_league_" + std::to_string(getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    SetOpenMode(2);
+  }
+  void TearDown() override {
+    SetOpenMode(2);
+    fs::remove_all(dir_);
+  }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  Bytes Get(const std::string& name) const {
+    std::ifstream in(Path(name), std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+  }
+  void Put(const std::string& name, const Bytes& bytes) const {
+    std::ofstream(Path(name), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  // Numbers and names of every record of an open list.
+  static std::vector<std::pair<int, std::string>> Numbers(const RecordFile& file) {
+    std::vector<BbsListEntry> list;
+    EXPECT_EQ(ReadBbsList(file, list), 0);
+    std::vector<std::pair<int, std::string>> out;
+    for (const BbsListEntry& bbs : list) out.emplace_back(bbs.Number, bbs.Name);
+    return out;
+  }
+  fs::path dir_;
+};
+
+BbsListEntry Bbs(std::string name) { return {99, std::move(name), "Sysop", "City", "555-1212"}; }
+
+TEST_F(LeagueFiles, BbsListGrowsByAppendAndRenumbersOnDelete) {
+  RecordFile list;
+  ASSERT_EQ(CreateBbsList(list, Path("MASTIBBS.DAT")), 0);
+  EXPECT_EQ(Get("MASTIBBS.DAT"), Encode(BbsListHeader()));
+  for (const char* name : {"ONE", "TWO", "THREE", "FOUR"}) {
+    const AppendBbsResult added = AppendBbs(list, Bbs(name));
+    EXPECT_EQ(added.DosError, 0);
+    EXPECT_FALSE(added.Refused);
+  }
+  using Rows = std::vector<std::pair<int, std::string>>;
+  EXPECT_EQ(Numbers(list), (Rows{{0, "HEADER RECORD"}, {1, "ONE"}, {2, "TWO"}, {3, "THREE"}, {4, "FOUR"}}));
+
+  EXPECT_EQ(DeleteBbs(list, 2), 0);
+  EXPECT_EQ(Numbers(list), (Rows{{0, "HEADER RECORD"}, {1, "ONE"}, {2, "THREE"}, {3, "FOUR"}}));
+  EXPECT_EQ(Get("MASTIBBS.DAT").size(), 4u * 91);
+
+  EXPECT_EQ(DeleteBbs(list, 3), 0);  // the last one: the file is just cut
+  EXPECT_EQ(Numbers(list), (Rows{{0, "HEADER RECORD"}, {1, "ONE"}, {2, "THREE"}}));
+
+  for (int32_t outside : {0, 3, -1}) EXPECT_EQ(DeleteBbs(list, outside), -1) << outside;
+  EXPECT_EQ(list.RecordCount(), 3);
+
+  // The list stays usable by another opener; the sysop field of a moved record survives.
+  list.Close();
+  RecordFile again;
+  ASSERT_EQ(OpenBbsList(again, Path("MASTIBBS.DAT")), 0);
+  BbsListEntry moved;
+  ASSERT_EQ(ReadBbsRecord(again, 2, moved), 0);
+  EXPECT_EQ(moved, (BbsListEntry{2, "THREE", "Sysop", "City", "555-1212"}));
+}
+
+TEST_F(LeagueFiles, AppendStopsAtFiftyBbss) {
+  RecordFile list;
+  ASSERT_EQ(CreateBbsList(list, Path("MASTIBBS.DAT")), 0);
+  for (int i = 1; i <= 49; ++i) ASSERT_EQ(AppendBbs(list, Bbs("BBS" + std::to_string(i))).Number, i);
+  ASSERT_EQ(list.RecordCount(), 50);
+
+  const AppendBbsResult fiftieth = AppendBbs(list, Bbs("FIFTY"));
+  EXPECT_FALSE(fiftieth.Refused);
+  EXPECT_EQ(fiftieth.Number, 50);
+
+  const AppendBbsResult refused = AppendBbs(list, Bbs("ONE TOO MANY"));
+  EXPECT_TRUE(refused.Refused);
+  EXPECT_EQ(refused.DosError, 0);
+  EXPECT_EQ(list.RecordCount(), 51);
+  EXPECT_EQ(kLeagueFullMessage, "Sorry, only 50 BBSs can be in a league...");
+}
+
+TEST_F(LeagueFiles, AppendToAListWithoutItsHeaderWritesTheHeaderFirst) {
+  Put("MASTIBBS.DAT", {});
+  RecordFile list;
+  ASSERT_EQ(OpenBbsList(list, Path("MASTIBBS.DAT")), 0);
+  EXPECT_EQ(AppendBbs(list, Bbs("ONLY")).Number, 1);
+  using Rows = std::vector<std::pair<int, std::string>>;
+  EXPECT_EQ(Numbers(list), (Rows{{0, "HEADER RECORD"}, {1, "ONLY"}}));
+}
+
+TEST_F(LeagueFiles, OwnNumberLookupReportsAMissingListAndAnUnknownName) {
+  const std::string path = Path("MASTIBBS.DAT");
+  OwnLeagueNumber missing = FindOwnLeagueNumberInFile(path, "ONE");
+  EXPECT_EQ(missing.Number, "0");
+  EXPECT_EQ(missing.Messages, (std::vector<std::string_view>{"MASTIBBS.DAT File Not Found!!!",
+                                                             "BBS not found in InterBBS List!!!"}));
+
+  RecordFile list;
+  ASSERT_EQ(CreateBbsList(list, path), 0);
+  OwnLeagueNumber header_only = FindOwnLeagueNumberInFile(path, "ONE");
+  EXPECT_EQ(header_only.Number, "0");
+  EXPECT_EQ(header_only.Messages, (std::vector<std::string_view>{"BBS not found in InterBBS List!!!"}));
+
+  AppendBbs(list, Bbs("ZERO"));
+  AppendBbs(list, Bbs("THE ONE"));
+  OwnLeagueNumber found = FindOwnLeagueNumberInFile(path, "  the one ");  // while the utility holds it
+  EXPECT_EQ(found.Number, "2");
+  EXPECT_TRUE(found.Messages.empty());
+  EXPECT_EQ(found.DosError, 0);
+}
+
+TEST_F(LeagueFiles, ScoreFilesAreWrittenWholeAndReadBack) {
+  const LeagueScoreFile league = SampleScoreFile();
+  ASSERT_EQ(WriteLeagueScoreFile(Path("VOIBBS.DAT"), league), 0);
+  EXPECT_EQ(Get("VOIBBS.DAT"), Encode(league));
+  LeagueScoreFile read;
+  SetOpenMode(open_mode::kRead);
+  EXPECT_EQ(ReadLeagueScoreFile(Path("VOIBBS.DAT"), kLeagueSharedMode, read), 0);
+  EXPECT_EQ(read, league);
+  EXPECT_EQ(CurrentOpenMode(), open_mode::kRead);  // the program's mode is left as it was
+
+  DailyScoreFile daily;
+  daily.Date = "03/15/94";
+  daily.Entries[0] = MakeEntry(12, "FIRST", 90000);
+  const std::string name = Path(DailyScoreFileName(12));
+  ASSERT_EQ(WriteDailyScoreFile(name, daily), 0);
+  DailyScoreFile daily_read;
+  EXPECT_EQ(ReadDailyScoreFile(name, daily_read), 0);
+  EXPECT_EQ(daily_read, daily);
+  EXPECT_TRUE(fs::exists(dir_ / "OIL-12.DAT"));
+}
+
+TEST_F(LeagueFiles, ScoreFileReadErrors) {
+  LeagueScoreFile read;
+  EXPECT_EQ(ReadLeagueScoreFile(Path("VOIBBS.DAT"), kLeagueSharedMode, read), 2);
+
+  Bytes short_file = Encode(SampleScoreFile());
+  short_file.pop_back();
+  Put("VOIBBS.DAT", short_file);
+  EXPECT_EQ(ReadLeagueScoreFile(Path("VOIBBS.DAT"), kLeagueSharedMode, read), 100);
+
+  DailyScoreFile daily;
+  Put("OIL-3.DAT", Bytes(100, 0));
+  EXPECT_EQ(ReadDailyScoreFile(Path("OIL-3.DAT"), daily), 100);
+}
+
+TEST_F(LeagueFiles, TheUtilityCannotReadTheScoreFileWhileTheDoorHasItOpen) {
+  ASSERT_EQ(WriteLeagueScoreFile(Path("VOIBBS.DAT"), SampleScoreFile()), 0);
+  RecordFile door;
+  SetOpenMode(kLeagueSharedMode);
+  ASSERT_EQ(door.Open(Path("VOIBBS.DAT"), 4989), 0);
+  LeagueScoreFile read;
+  EXPECT_EQ(ReadLeagueScoreFile(Path("VOIBBS.DAT"), kLeagueExclusiveMode, read), 5);
+  EXPECT_EQ(ReadLeagueScoreFile(Path("VOIBBS.DAT"), kLeagueSharedMode, read), 0);  // another node's door
+  door.Close();
+  EXPECT_EQ(ReadLeagueScoreFile(Path("VOIBBS.DAT"), kLeagueExclusiveMode, read), 0);
 }
 
 }  // namespace
