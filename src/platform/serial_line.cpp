@@ -114,8 +114,10 @@ void TtySerialLine::ComSetParams(int32_t speed, int data_bits, int parity, int s
   if (tcgetattr(fd_, &t) != 0) return;
   if (speed > 0) {
     speed_t s = TermiosSpeed(NearestStandardSpeed(speed));
-    cfsetispeed(&t, s);
-    cfsetospeed(&t, s);
+    if (s != B0) {  // B0 would hang the line up
+      cfsetispeed(&t, s);
+      cfsetospeed(&t, s);
+    }
   }
   if (auto lcr = LineControlByte(data_bits, parity, stop_bits)) {
     t.c_cflag = CflagForLineControl(t.c_cflag, *lcr);
