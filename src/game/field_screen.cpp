@@ -182,7 +182,7 @@ void FieldScreen::DrawFieldRows(int first_row, int last_row) {
   }
 }
 
-void FieldScreen::WriteLegendKey(int column, int row, char key, std::string_view words) {
+void FieldScreen::WriteKey(int column, int row, char key, std::string_view words) {
   widgets_.WriteAt(column, row, kLightRed, kRed, "[");
   widgets_.WriteAt(column + 1, row, kYellow, kRed, std::string(1, key));
   widgets_.WriteAt(column + 2, row, kLightRed, kRed, "]");
@@ -203,10 +203,10 @@ void FieldScreen::DrawMessagesPanel() {
     widgets_.WriteAt(47, row, kDarkGrey, kRed, std::string(1, glyph::kRightHalf));
   }
   widgets_.WriteAt(18, 17, kYellow, kRed, "[ Messages ]");
-  WriteLegendKey(30, 18, 'I', "nformation");
-  WriteLegendKey(30, 19, 'H', "igh Scores");
-  WriteLegendKey(30, 20, 'R', "edraw Screen");
-  WriteLegendKey(30, 21, 'Q', "uit");
+  WriteKey(30, 18, 'I', "nformation");
+  WriteKey(30, 19, 'H', "igh Scores");
+  WriteKey(30, 20, 'R', "edraw Screen");
+  WriteKey(30, 21, 'Q', "uit");
 }
 
 void FieldScreen::DrawStatsPanel() {
@@ -354,10 +354,10 @@ void FieldScreen::MoveCursor(int& current, int to) {
 }
 
 int FieldScreen::PickWell(int start_site) {
-  WriteLegendKey(10, 18, '8', "=Up");
-  WriteLegendKey(3, 19, '4', "=Left");
-  WriteLegendKey(18, 19, '6', "=Right");
-  WriteLegendKey(10, 20, '2', "=Down");
+  WriteKey(10, 18, '8', "=Up");
+  WriteKey(3, 19, '4', "=Left");
+  WriteKey(18, 19, '6', "=Right");
+  WriteKey(10, 20, '2', "=Down");
   Message(21, "Press Enter to Choose Well");
   int current = start_site;
   WriteSiteSymbol(current, kBlack, kLightGrey);

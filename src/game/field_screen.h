@@ -62,13 +62,14 @@ class FieldScreen {
   // The site's symbol for its state, in the given colours.
   void WriteSiteSymbol(int site, int foreground, int background);
   static char SiteSymbol(const WellSite& site);
+  // "[" key "]" words on red: brackets light red, the key yellow, words white.
+  void WriteKey(int column, int row, char key, std::string_view words);
 
  private:
   void DrawFieldRows(int first_row, int last_row);
   void DrawMessagesPanel();
   void DrawStatsPanel();
   void DrawStatusRow();
-  void WriteLegendKey(int column, int row, char key, std::string_view words);
   void ShowStatField(int row, int side, std::string_view value);
   void MoveCursor(int& current, int to);
 
