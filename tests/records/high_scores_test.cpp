@@ -198,11 +198,19 @@ TEST(UpdateScoresTest, CallerBeforeAnyGameIsEnteredButShownBlank) {
   players.OpenPlayerFile();
   players.FindOrCreatePlayer("BOB", "SMITH");
   HighScores scores(players, env.config, env.context, env.session.UserName);
+  scores.ReadHighScores();
+  for (int i = 0; i < 10; ++i)
+    scores.Record().Table[i] = Entry("LOSER " + std::to_string(i), "12/01/26", 1, 1, -100 - i);
+  scores.WriteHighScores();
+
+  // A total of 0 from no game at all still beats the losses.
   scores.UpdateScoresAndBulletins("NOUSERUPDATE");
   EXPECT_EQ(scores.Record().Table[0].Name, "BOB SMITH");
   std::string plain;
   ASSERT_EQ(ReadWholeFile(env.config.AsciiBulletinPath, plain), 0);
   EXPECT_EQ(plain.find("Bob Smith"), std::string::npos);
+  EXPECT_NE(plain.find(std::string(79, '\xCD') + "\r\n" + std::string(70, ' ') + "\r\n"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/program_end.h"
 #include "records_env.h"
 
 namespace vek {

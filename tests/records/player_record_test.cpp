@@ -33,7 +33,8 @@ TEST(PlayerRecordTest, EncodesTheFixtureBytesAndRoundTrips) {
   expected[38] = 4;
   expected[39] = 0x02;
   expected[40] = 0x01;
-  expected[41] = expected[42] = expected[43] = expected[44] = 0xFF;
+  expected[41] = 0xFE;  // -2
+  expected[42] = expected[43] = expected[44] = 0xFF;
   expected[45] = 1;
   expected[75] = 1;
 
