@@ -6,7 +6,7 @@
 #include "door/utils.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
-#include "records/record_bytes.h"
+#include "platform/byte_codec.h"
 
 namespace vek {
 
@@ -114,22 +114,23 @@ void CheckedReplace(const std::string& path, std::string_view bytes) {
 }  // namespace
 
 std::array<uint8_t, kHighScoreEntrySize> EncodeHighScoreEntry(const HighScoreEntry& entry) {
-  record_bytes::Writer w;
-  w.Text(entry.Name, 30);
-  w.Text(entry.LastPlayDate, 8);
+  std::vector<uint8_t> bytes;
+  ByteWriter w(bytes);
+  w.Str(entry.Name, 30);
+  w.Str(entry.LastPlayDate, 8);
   w.U8(entry.DaysPlayed);
   w.I16(entry.GamesPlayed);
   w.I32(entry.TotalMoney);
   std::array<uint8_t, kHighScoreEntrySize> out{};
-  std::copy(w.Result().begin(), w.Result().end(), out.begin());
+  std::copy(bytes.begin(), bytes.end(), out.begin());
   return out;
 }
 
 HighScoreEntry DecodeHighScoreEntry(std::span<const uint8_t> bytes) {
-  record_bytes::Reader r(bytes);
+  ByteReader r(bytes);
   HighScoreEntry entry;
-  entry.Name = r.Text(30);
-  entry.LastPlayDate = r.Text(8);
+  entry.Name = r.Str(30);
+  entry.LastPlayDate = r.Str(8);
   entry.DaysPlayed = r.U8();
   entry.GamesPlayed = r.I16();
   entry.TotalMoney = r.I32();
@@ -137,25 +138,26 @@ HighScoreEntry DecodeHighScoreEntry(std::span<const uint8_t> bytes) {
 }
 
 std::array<uint8_t, kHighScoreRecordSize> EncodeHighScoreRecord(const HighScoreRecord& record) {
-  record_bytes::Writer w;
-  w.Text(record.MaintenanceDate, 8);
-  w.Text(record.AllTimeName, 30);
+  std::vector<uint8_t> bytes;
+  ByteWriter w(bytes);
+  w.Str(record.MaintenanceDate, 8);
+  w.Str(record.AllTimeName, 30);
   w.I32(record.AllTimeScore);
-  w.Text(record.LastMonthName, 30);
+  w.Str(record.LastMonthName, 30);
   w.I32(record.LastMonthScore);
   for (const auto& entry : record.Table) w.Bytes(EncodeHighScoreEntry(entry));
   std::array<uint8_t, kHighScoreRecordSize> out{};
-  std::copy(w.Result().begin(), w.Result().end(), out.begin());
+  std::copy(bytes.begin(), bytes.end(), out.begin());
   return out;
 }
 
 HighScoreRecord DecodeHighScoreRecord(std::span<const uint8_t> bytes) {
-  record_bytes::Reader r(bytes);
+  ByteReader r(bytes);
   HighScoreRecord record;
-  record.MaintenanceDate = r.Text(8);
-  record.AllTimeName = r.Text(30);
+  record.MaintenanceDate = r.Str(8);
+  record.AllTimeName = r.Str(30);
   record.AllTimeScore = r.I32();
-  record.LastMonthName = r.Text(30);
+  record.LastMonthName = r.Str(30);
   record.LastMonthScore = r.I32();
   for (size_t i = 0; i < record.Table.size(); ++i) {
     size_t at = 79 + i * kHighScoreEntrySize;

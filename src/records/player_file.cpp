@@ -4,7 +4,7 @@
 
 #include "door/utils.h"
 #include "platform/program_end.h"
-#include "records/record_bytes.h"
+#include "platform/byte_codec.h"
 
 namespace vek {
 
@@ -23,10 +23,11 @@ bool DayPlayed(const PlayerRecord& record, int day) {
 }  // namespace
 
 std::array<uint8_t, kPlayerRecordSize> EncodePlayerRecord(const PlayerRecord& record) {
-  record_bytes::Writer w;
-  w.Text(record.FirstName, 10);
-  w.Text(record.LastName, 15);
-  w.Text(record.LastPlayDate, 8);
+  std::vector<uint8_t> bytes;
+  ByteWriter w(bytes);
+  w.Str(record.FirstName, 10);
+  w.Str(record.LastName, 15);
+  w.Str(record.LastPlayDate, 8);
   w.U8(record.ExtraDaysLeft);
   w.U8(record.GamesLeft);
   w.U8(record.DaysPlayed);
@@ -34,16 +35,16 @@ std::array<uint8_t, kPlayerRecordSize> EncodePlayerRecord(const PlayerRecord& re
   w.I32(record.TotalMoney);
   w.Bytes(record.DayFlags);
   std::array<uint8_t, kPlayerRecordSize> out{};
-  std::copy(w.Result().begin(), w.Result().end(), out.begin());
+  std::copy(bytes.begin(), bytes.end(), out.begin());
   return out;
 }
 
 PlayerRecord DecodePlayerRecord(std::span<const uint8_t> bytes) {
-  record_bytes::Reader r(bytes);
+  ByteReader r(bytes);
   PlayerRecord record;
-  record.FirstName = r.Text(10);
-  record.LastName = r.Text(15);
-  record.LastPlayDate = r.Text(8);
+  record.FirstName = r.Str(10);
+  record.LastName = r.Str(15);
+  record.LastPlayDate = r.Str(8);
   record.ExtraDaysLeft = r.U8();
   record.GamesLeft = r.U8();
   record.DaysPlayed = r.U8();
