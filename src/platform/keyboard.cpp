@@ -141,23 +141,18 @@ void KeyDecoder::EscapeByte(uint8_t b) {
     }
     return;
   }
-  if (body[0] == '[') {
-    // A sequence of a key the door has no use for (Ctrl+arrows, focus
-    // events): wait for its final byte and drop it whole.
-    if (IsCsiFinal(b)) {
-      escape_.clear();
-    } else if (!IsCsiMiddle(b) || escape_.size() >= kMaxSequence) {
-      escape_.clear();
-      Byte(b);  // a broken sequence: the odd byte stands on its own
-    }
-    return;
+  // A sequence of a key the door has no use for (Ctrl+arrows, shifted
+  // function keys, focus events): wait for its final byte and drop it whole.
+  if (IsCsiFinal(b)) {
+    escape_.clear();
+  } else if (!IsCsiMiddle(b) || escape_.size() >= kMaxSequence) {
+    // A broken sequence: dropped, and the odd byte stands on its own. After
+    // a bare ESC O the sysop typed Alt+O.
+    bool alt_o = body.size() == 2 && body[0] == 'O';
+    escape_.clear();
+    if (alt_o) Extended(AltScanCode('o'));
+    Byte(b);
   }
-  // ESC O and a byte of no known key: a printable one ends an unknown
-  // keypad sequence; anything else means the sysop typed Alt+O.
-  escape_.clear();
-  if (IsCsiFinal(b) || IsCsiMiddle(b)) return;
-  Extended(AltScanCode('o'));
-  Byte(b);
 }
 
 void KeyDecoder::SettleEscape() {
