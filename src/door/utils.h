@@ -30,6 +30,7 @@ std::string OrdinalSuffix(int day);
 
 // Date and time helpers, read from the given clock.
 std::string DateText(Clock& clock);
+std::string DateText(const DateTime& now);
 std::string TimeText(Clock& clock);
 std::string TimeText(const DateTime& now);
 int32_t DayNumber(int year, int month, int day);

@@ -16,11 +16,16 @@ namespace open_mode {
 constexpr uint8_t kRead = 0x00;
 constexpr uint8_t kWrite = 0x01;
 constexpr uint8_t kReadWrite = 0x02;
+constexpr uint8_t kDenyAll = 0x10;
 constexpr uint8_t kDenyWrite = 0x20;
+constexpr uint8_t kDenyRead = 0x30;
 constexpr uint8_t kDenyNone = 0x40;
 }  // namespace open_mode
 
-// The process-wide current open mode (2 at start).
+// The process-wide current open mode (2 at start). Its sharing bits hold
+// between processes: deny-write refuses other writers and is refused while
+// one exists, deny-read likewise for readers, deny-none (and compatibility,
+// which shares the same way) never refuses anyone. A refusal is error 5.
 uint8_t CurrentOpenMode();
 void SetOpenMode(uint8_t mode);
 
@@ -28,6 +33,8 @@ void SetOpenMode(uint8_t mode);
 // 4 too many open files, 5 access denied, 6 invalid handle, 100 read,
 // 101 write / disk full, 150 read-only file system, ...).
 int DosErrorFromErrno(int err);
+// The same, for a failure while writing: an I/O error is then 101, not 100.
+int DosErrorFromErrno(int err, bool writing);
 
 // True when at least one directory entry matches the name or wildcard
 // pattern (* and ? in the last component, letter case ignored); "dir/*.*"
@@ -95,7 +102,7 @@ class SharedTextFile {
 
   void AssignShared(const std::string& name);
   int Reset();    // open for reading
-  int Rewrite();  // create or truncate, for writing
+  int Rewrite();  // create or truncate, for writing (the mode's sharing bits apply)
   int Append();   // open for writing at the end
   // Reads one line without its CR LF; sets eof when nothing was left.
   int ReadLine(std::string& line);
