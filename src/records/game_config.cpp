@@ -3,7 +3,6 @@
 #include "door/utils.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
-#include "records/widgets.h"
 
 namespace vek {
 namespace {
@@ -71,8 +70,7 @@ GameConfigResult ParseGameConfig(const std::vector<std::string>& lines,
   return result;
 }
 
-GameConfig ReadGameConfig(const std::string& path, std::string_view user_name,
-                          Widgets& widgets) {
+std::vector<std::string> ReadGameConfigLines(const std::string& path) {
   std::vector<std::string> lines;
   uint8_t previous_mode = CurrentOpenMode();
   SetOpenMode(open_mode::kRead | open_mode::kDenyNone);
@@ -91,10 +89,7 @@ GameConfig ReadGameConfig(const std::string& path, std::string_view user_name,
     lines.push_back(std::move(text));
   }
   file.Close();
-
-  GameConfigResult result = ParseGameConfig(lines, user_name);
-  if (!result.Ok()) widgets.FatalErrorBox(result.error);
-  return result.config;
+  return lines;
 }
 
 }  // namespace vek

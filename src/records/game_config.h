@@ -40,6 +40,11 @@ struct GameConfigResult {
 GameConfigResult ParseGameConfig(const std::vector<std::string>& lines,
                                  std::string_view user_name);
 
+// The first fifteen lines of the configuration file `path` (fewer when the
+// file is shorter), read shared, read-only and deny-none; a read error ends
+// the program as a run-time error.
+std::vector<std::string> ReadGameConfigLines(const std::string& path);
+
 // Reads the configuration file `path` (shared, read-only, deny none) and
 // checks it; a failed check shows the fatal error box (exit code 2), a read
 // error ends the program as a run-time error.
