@@ -1,13 +1,25 @@
 // A door session on fakes: a FakeClock, a scripted sysop keyboard, an
 // in-memory caller line and the local screen buffer. Keys for the game come
 // from the caller in a remote session and from the keyboard in a local one.
+//
+//   DoorFixture f(/*remote=*/true);
+//   f.Keys("y");                       // the caller types y
+//   EXPECT_EQ(f.door->DoorGetKey(), 'y');
+//   f.door->DoorWrite("hello");
+//   EXPECT_EQ(f.Sent(), "hello");      // what the caller received
+//   EXPECT_EQ(f.Text(1, 1, 5), "hello");
+//   auto end = f.Ends([&] { f.door->DoorGetKey(); });  // the ProgramEnd, if any
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "door/ansi_interpreter.h"
 #include "door/terminal.h"
+#include "platform/program_end.h"
 #include "support/fakes.h"
 
 namespace vek::test {
@@ -19,6 +31,7 @@ struct DoorFixture {
     session.UserName = "John Doe";
     session.FirstName = "John";
     session.BbsName = "Test BBS";
+    session.DoorTitle = "Vek Oil";
     session.MinutesAllowed = 60;
     session.SecurityLevel = 10;
     session.AnsiEnabled = ansi;
@@ -32,8 +45,20 @@ struct DoorFixture {
     devices.screen = &screen;
     devices.keyboard = &keyboard;
     devices.line = remote ? &line : nullptr;
+    devices.present = [this] {
+      presented = screen;
+      ++presents;
+    };
+    devices.run_shell = [this] {
+      ++shells;
+      if (on_shell) on_shell();
+    };
     door = std::make_unique<Door>(session, devices);
   }
+
+  // Milliseconds of the fake clock for a time in a script.
+  static int64_t Ms(int minutes, int seconds = 0) { return (minutes * 60 + seconds) * 1000LL; }
+  int64_t NowMs() { return clock.MonotonicMs(); }
 
   // Keys the player types: the caller's in a remote session, else local.
   void Keys(std::string_view keys, int64_t at_ms = -1) {
@@ -42,6 +67,32 @@ struct DoorFixture {
     } else {
       keyboard.Type(keys, at_ms);
     }
+  }
+  void SysopKeys(std::string_view keys, int64_t at_ms = -1) { keyboard.Type(keys, at_ms); }
+  void CallerKeys(std::string_view keys, int64_t at_ms = -1) { line.Type(keys, at_ms); }
+  // A sysop's extended key by scan code (0x40 F6, 0x41 F7, 0x43 F9, 0x44 F10,
+  // 0x47 Home, 0x20 Alt+D).
+  void SysopExtended(uint8_t scan, int64_t at_ms = -1) { keyboard.Extended(scan, at_ms); }
+
+  // Runs `body`; the ProgramEnd it ended with, or nothing when it returned.
+  static std::optional<ProgramEnd> Ends(const std::function<void()>& body) {
+    try {
+      body();
+    } catch (const ProgramEnd& end) {
+      return end;
+    }
+    return std::nullopt;
+  }
+
+  // What the caller received so far, and a fresh start for it.
+  const std::string& Sent() const { return line.sent; }
+  void ClearSent() { line.sent.clear(); }
+  // The caller's terminal: everything received, drawn on an 80x25 screen.
+  ScreenBuffer CallerScreen() const {
+    ScreenBuffer caller;
+    AnsiInterpreter ansi(caller);
+    ansi.Write(line.sent);
+    return caller;
   }
 
   std::string Row(int row) const { return screen.RowText(row); }
@@ -62,6 +113,13 @@ struct DoorFixture {
   ScriptedKeyboard keyboard;
   FakeLine line;
   DoorSession session;
+  // The local screen as last brought to the sysop's terminal (before every
+  // key wait and pause), and how often that happened.
+  ScreenBuffer presented;
+  int presents = 0;
+  // Runs of the DOS shell, and what the shell does while it runs.
+  int shells = 0;
+  std::function<void()> on_shell;
   std::unique_ptr<Door> door;
 };
 
