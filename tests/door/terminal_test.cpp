@@ -1,0 +1,485 @@
+#include "door/terminal.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+#include "platform/files.h"
+#include "support/door_fixture.h"
+
+namespace vek::test {
+namespace {
+
+const std::string kEsc = "\x1b";
+
+// --- Output bytes -------------------------------------------------------------
+
+TEST(DoorOutput, ColourGotoClearAndLineEndBytesWithAnsi) {
+  DoorFixture f(/*remote=*/true);
+  struct {
+    int fg, bg;
+    std::string bytes;
+  } colours[] = {{14, 1, "\x1b[0;1;33;44m"}, {7, 8, "\x1b[0;5;37;40m"},
+                 {7, 0, "\x1b[0;37;40m"},    {15, 12, "\x1b[0;5;1;37;41m"},
+                 {0, 7, "\x1b[0;30;47m"}};
+  for (const auto& c : colours) {
+    f.ClearSent();
+    f.door->DoorSetColor(c.fg, c.bg);
+    EXPECT_EQ(f.Sent(), c.bytes);
+    EXPECT_EQ(f.screen.Attr(), c.fg + 16 * c.bg);
+  }
+
+  f.ClearSent();
+  f.door->DoorGotoXY(5, 12);
+  EXPECT_EQ(f.Sent(), "\x1b[12;5H");
+  EXPECT_EQ(f.screen.WhereX(), 5);
+  EXPECT_EQ(f.screen.WhereY(), 12);
+
+  f.door->DoorSetColor(14, 1);
+  f.ClearSent();
+  f.door->DoorWriteLn("hi");
+  EXPECT_EQ(f.Sent(), "hi\x1b[0;37;40m\r\n\x1b[0;1;33;44m");
+  EXPECT_EQ(f.screen.Attr(), 0x1E);
+  EXPECT_EQ(f.screen.WhereY(), 13);
+
+  f.ClearSent();
+  f.door->DoorClearScreen();
+  EXPECT_EQ(f.Sent(), "\x1b[2J");
+  EXPECT_EQ(f.Text(2, 24, 8), "John Doe");  // status rows drawn again
+}
+
+TEST(DoorOutput, WithoutAnsiOnlyPlainBytesAndNoLocalChange) {
+  DoorFixture f(/*remote=*/true, /*ansi=*/false);
+  f.screen.GotoXY(3, 4);
+  f.door->DoorSetColor(14, 1);
+  f.door->DoorGotoXY(5, 12);
+  EXPECT_EQ(f.Sent(), "");
+  EXPECT_EQ(f.screen.Attr(), 0x07);
+  EXPECT_EQ(f.screen.WhereX(), 3);
+  EXPECT_EQ(f.screen.WhereY(), 4);
+  f.door->DoorWriteLn("hi");
+  EXPECT_EQ(f.Sent(), "hi\r\n");
+  f.ClearSent();
+  f.door->DoorClearScreen();
+  EXPECT_EQ(f.Sent(), "\x0c");
+}
+
+TEST(DoorOutput, BeepGoesToTheCallerOnlyInARemoteSession) {
+  DoorFixture remote(true);
+  remote.door->DoorBeep();
+  EXPECT_EQ(remote.Sent(), "\x07");
+  EXPECT_EQ(remote.screen.Beeps(), 0u);
+
+  DoorFixture local(false);
+  local.door->DoorBeep();
+  EXPECT_EQ(local.screen.Beeps(), 1u);
+  EXPECT_EQ(local.Sent(), "");
+}
+
+TEST(DoorOutput, WriteReachesBothEndsAndForegroundBackgroundSplitTheAttribute) {
+  DoorFixture f(true);
+  f.door->DoorSetColor(15, 12);  // background 12 = red with blink
+  f.door->DoorWrite("\x1b[3;3HOK");
+  EXPECT_EQ(f.Text(3, 3, 2), "OK");
+  EXPECT_EQ(f.Sent(), "\x1b[0;5;1;37;41m\x1b[3;3HOK");
+  EXPECT_EQ(f.door->DoorForeground(), 15);
+  EXPECT_EQ(f.door->DoorBackground(), 12);
+}
+
+// --- Line input -----------------------------------------------------------------
+
+TEST(DoorReadLine, LimitBackspaceAndControlCharacters) {
+  struct {
+    int maximum;
+    std::string typed;
+    std::string result;
+    std::string echo;  // what the caller sees before the line end
+  } cases[] = {
+      {3, "abcd\r", "abc", "abc"},
+      {3, "\bab\bc\r", "ac", "ab\bc"},
+      {5, "\x1b\x01z\r", "\x1b\x01z", "\x1b\x01z"},
+      {0, std::string(81, 'x') + "\r", std::string(80, 'x'), std::string(80, 'x')},
+      {-4, std::string(81, 'y') + "\r", std::string(80, 'y'), std::string(80, 'y')},
+  };
+  for (const auto& c : cases) {
+    DoorFixture f(true, /*ansi=*/false);
+    f.Keys(c.typed);
+    EXPECT_EQ(f.door->DoorReadLine(c.maximum), c.result) << c.typed;
+    EXPECT_EQ(f.Sent(), c.echo + "\r\n") << c.typed;
+  }
+}
+
+TEST(DoorReadLine, BackspaceErasesLocally) {
+  DoorFixture f(false);
+  f.Keys("abc\b\r");
+  EXPECT_EQ(f.door->DoorReadLine(10), "ab");
+  EXPECT_EQ(f.Text(1, 1, 3), "ab ");
+  EXPECT_EQ(f.screen.WhereY(), 2);
+}
+
+// --- Key waits under supervision --------------------------------------------------
+
+TEST(DoorGetKey, KeysFromEitherEndTheLocalOneFirst) {
+  DoorFixture f(true);
+  f.CallerKeys("c");
+  f.SysopKeys("s");
+  EXPECT_TRUE(f.door->DoorKeyWaiting());
+  EXPECT_EQ(f.door->DoorGetKey(), 's');
+  EXPECT_EQ(f.door->DoorGetKey(), 'c');
+  EXPECT_FALSE(f.door->DoorKeyWaiting());
+  f.CallerKeys("late", DoorFixture::Ms(1, 30));
+  EXPECT_EQ(f.door->DoorGetKey(), 'l');
+  EXPECT_EQ(f.NowMs(), DoorFixture::Ms(1, 30));  // the wait ended as the key came
+  f.door->DrainKeys();
+  EXPECT_FALSE(f.door->DoorKeyWaiting());
+}
+
+TEST(DoorGetKey, ThreeMinuteMarksWithoutAKeyEndTheSession) {
+  DoorFixture f(true);
+  auto end = f.Ends([&] { f.door->DoorGetKey(); });
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->Code(), 0);
+  EXPECT_FALSE(end->IsRuntimeError());
+  // Marks at 61, 122 and 183 seconds, then the one-second pause.
+  EXPECT_EQ(f.NowMs(), 184000);
+  EXPECT_TRUE(f.ScreenHas("Keyboard input time has expired!"));
+  EXPECT_NE(f.Sent().find("\x1b[23;1H\x1b[0;1;33;40m"), std::string::npos);
+  EXPECT_NE(f.Sent().find("Keyboard input time has expired!"), std::string::npos);
+}
+
+TEST(DoorGetKey, AKeyJustBeforeTheThirdMarkArrives) {
+  DoorFixture f(false);
+  f.Keys("k", 182900);
+  EXPECT_EQ(f.door->DoorGetKey(), 'k');
+}
+
+TEST(DoorGetKey, AKeyEveryTwoMinutesNeverEndsTheSession) {
+  DoorFixture f(true);
+  f.session.MinutesAllowed = 120;
+  for (int i = 1; i <= 20; ++i) {
+    f.Keys("x", f.NowMs() + DoorFixture::Ms(2));
+    ASSERT_FALSE(f.Ends([&] { EXPECT_EQ(f.door->DoorGetKey(), 'x'); })) << i;
+  }
+  EXPECT_EQ(f.NowMs(), DoorFixture::Ms(40));
+}
+
+TEST(DoorGetKey, TimeUsedUpEndsTheSession) {
+  DoorFixture f(false);
+  f.session.SessionStart = SessionTime{9, 58, 0};
+  f.session.MinutesAllowed = 3;  // one minute left
+  f.Keys("late", DoorFixture::Ms(2));
+  auto end = f.Ends([&] { f.door->DoorGetKey(); });
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->Code(), 0);
+  EXPECT_EQ(f.NowMs(), 61000);  // the limit at 10:01:00, then the pause
+  EXPECT_TRUE(f.ScreenHas("Sorry, your time has expired!"));
+}
+
+TEST(DoorGetKey, AWaitAcrossMidnightCountsItsMinuteMarks) {
+  DoorFixture f(true, true, DateTime{2026, 12, 22, 23, 59, 30, 0});
+  auto end = f.Ends([&] { f.door->DoorGetKey(); });
+  ASSERT_TRUE(end);
+  EXPECT_EQ(f.NowMs(), 184000);
+  EXPECT_TRUE(f.ScreenHas("Keyboard input time has expired!"));
+  EXPECT_EQ(f.door->MinutesOnline(), 3);
+}
+
+TEST(DoorGetKey, CarrierLostBeforeOrDuringAWaitEndsAtOnceWithTheMessage) {
+  for (int64_t hangup : {int64_t{0}, int64_t{30000}}) {
+    DoorFixture f(true);
+    f.line.HangUp(hangup);
+    auto end = f.Ends([&] { f.door->DoorGetKey(); });
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->Code(), 0);
+    EXPECT_FALSE(end->IsRuntimeError());
+    EXPECT_EQ(f.NowMs(), hangup);  // no inactivity wait, no pause
+    EXPECT_TRUE(f.ScreenHas("Loss of Carrier Detected!  Returning to BBS!"));
+  }
+}
+
+TEST(DoorGetKey, IdleWaitPresentsTheScreenAndBlocksAtMostASecond) {
+  DoorFixture f(false);
+  int waits = 0;
+  int longest = 0;
+  DoorDevices devices;
+  devices.clock = &f.clock;
+  devices.screen = &f.screen;
+  devices.keyboard = &f.keyboard;
+  devices.present = [&] { ++f.presents; };
+  devices.wait_for_input = [&](int ms) {
+    ++waits;
+    longest = std::max(longest, ms);
+    f.clock.Advance(ms);
+  };
+  Door door(f.session, devices);
+  f.Keys("k", 5500);
+  EXPECT_EQ(door.DoorGetKey(), 'k');
+  EXPECT_EQ(waits, 6);
+  EXPECT_EQ(longest, 1000);
+  EXPECT_GE(f.presents, waits);
+}
+
+// --- Remote byte waits and probes ------------------------------------------------
+
+TEST(WaitRemoteByte, TimesOutAfterEighteenTicksASecond) {
+  DoorFixture f(true);
+  uint32_t start = f.clock.BiosTicks();
+  EXPECT_EQ(f.door->WaitRemoteByte(3), -1);
+  EXPECT_EQ(f.clock.BiosTicks() - start, 54u);
+
+  f.CallerKeys("\xFE", f.NowMs() + 500);
+  EXPECT_EQ(f.door->WaitRemoteByte(3), 0xFE);
+}
+
+TEST(WaitRemoteByte, CarrierLossEndsSilently) {
+  DoorFixture f(true);
+  f.line.HangUp(1000);
+  auto end = f.Ends([&] { f.door->WaitRemoteByte(3); });
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->Code(), 0);
+  EXPECT_EQ(f.Sent(), "");
+  EXPECT_FALSE(f.ScreenHas("Carrier"));
+}
+
+TEST(Probes, AnsiAndRipAnswersAreTakenWhole) {
+  const std::string ansi_probe = "\x1b[6n\b \b\b \b\b \b\b \b";
+  const std::string rip_probe = "\x1b[!\b \b\b \b\b \b";
+  struct {
+    bool rip;
+    std::string answer;  // empty: silence
+    int32_t baud;
+    bool expected;
+    int64_t waited_ms;  // until the result
+  } cases[] = {
+      {false, "\x1b[12;40R", 14400, true, 0},
+      {false, "", 14400, false, 2967},
+      {false, "", 1200, false, 5934},
+      {false, "garbage", 14400, false, 0},
+      {true, "RIPSCRIP015400", 14400, true, 0},
+      {true, "", 2400, false, 2967},
+      {true, "\x1b[0R", 14400, false, 0},
+  };
+  for (const auto& c : cases) {
+    DoorFixture f(true);
+    f.session.BaudRate = c.baud;
+    f.CallerKeys("typed ahead");
+    if (!c.answer.empty()) f.CallerKeys(c.answer, 100);
+    bool found = c.rip ? f.door->DetectRip() : f.door->DetectAnsi();
+    EXPECT_EQ(found, c.expected) << c.answer;
+    EXPECT_EQ(f.Sent(), c.rip ? rip_probe : ansi_probe);
+    if (c.expected) {
+      EXPECT_FALSE(f.line.ComDataWaiting()) << "the answer is consumed";
+    } else {
+      EXPECT_NEAR(static_cast<double>(f.NowMs()), 100.0 * (c.waited_ms == 0) + c.waited_ms, 60)
+          << c.baud;
+    }
+  }
+}
+
+TEST(Probes, LocalSessionNeedsNoProbe) {
+  DoorFixture f(false);
+  EXPECT_TRUE(f.door->DetectAnsi());
+  EXPECT_FALSE(f.door->DetectRip());
+  EXPECT_EQ(f.NowMs(), 0);
+}
+
+// --- Status rows -------------------------------------------------------------------
+
+std::string At(std::string row, int col, const std::string& text) {
+  row.replace(col - 1, text.size(), text);
+  return row;
+}
+
+TEST(StatusLine, CallerDataRowsLocalAndRemote) {
+  for (bool remote : {false, true}) {
+    DoorFixture f(remote, true, DateTime{2026, 12, 22, 10, 10, 0, 0});
+    f.session.SessionStart = SessionTime{10, 0, 0};
+    f.session.MinutesAllowed = 30;
+    f.screen.GotoXY(7, 9);
+    f.screen.SetAttr(0x1E);
+    f.door->DrawStatusLine(true);
+    std::string blank(80, ' ');
+    std::string row24 = At(At(At(blank, 2, "John Doe "), 37, "Vek Oil"), 66, "Time On  :  10");
+    std::string row25 = At(At(At(At(blank, 2, "Security Level: 10"), 33, "[HOME] For Help"), 52,
+                              remote ? "(14400)" : "(LOCAL)"),
+                           66, "Time Left : 20");
+    EXPECT_EQ(f.Row(24), row24);
+    EXPECT_EQ(f.Row(25), row25);
+    EXPECT_EQ(f.Attr(1, 24), 0x70);
+    EXPECT_EQ(f.Attr(80, 25), 0x70);
+    // Cursor, attribute and window are the door's again; the caller got nothing.
+    EXPECT_EQ(f.screen.WhereX(), 7);
+    EXPECT_EQ(f.screen.WhereY(), 9);
+    EXPECT_EQ(f.screen.Attr(), 0x1E);
+    EXPECT_EQ(f.screen.WindowTop(), 1);
+    EXPECT_EQ(f.screen.WindowBottom(), 23);
+    EXPECT_TRUE(f.screen.CursorVisible());
+    EXPECT_EQ(f.Sent(), "");
+  }
+}
+
+TEST(StatusLine, NumbersWiderThanThreePlacesAreWrittenWhole) {
+  DoorFixture f(false);
+  f.session.MinutesAllowed = 1440;
+  f.door->DrawStatusLine(true);
+  EXPECT_EQ(f.Text(66, 25, 15), "Time Left :1440");
+}
+
+// --- Sysop keys ---------------------------------------------------------------------
+
+TEST(SysopKeys, F6AndF7TakeAndGiveFiveMinutes) {
+  DoorFixture f(true, true, DateTime{2026, 12, 22, 10, 10, 0, 0});
+  f.session.SessionStart = SessionTime{10, 0, 0};
+  f.session.MinutesAllowed = 30;
+  f.SysopExtended(0x41);
+  f.CallerKeys("a");
+  EXPECT_EQ(f.door->DoorGetKey(), 'a');
+  EXPECT_EQ(f.session.MinutesAllowed, 35);
+  EXPECT_EQ(f.Text(66, 25, 14), "Time Left : 25");
+  f.SysopExtended(0x40);
+  f.SysopExtended(0x40);
+  f.CallerKeys("b");
+  EXPECT_EQ(f.door->DoorGetKey(), 'b');
+  EXPECT_EQ(f.Text(66, 25, 14), "Time Left : 15");
+  EXPECT_EQ(f.Sent(), "");  // the caller sees none of it
+}
+
+TEST(SysopKeys, F6BelowZeroEndsAtTheNextKeyWait) {
+  DoorFixture f(false, true, DateTime{2026, 12, 22, 10, 10, 0, 0});
+  f.session.SessionStart = SessionTime{10, 0, 0};
+  f.session.MinutesAllowed = 30;
+  for (int i = 0; i < 6; ++i) f.SysopExtended(0x40);
+  f.Keys("x", 10000);
+  auto end = f.Ends([&] { f.door->DoorGetKey(); });
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->Code(), 0);
+  EXPECT_EQ(f.session.MinutesAllowed, 0);
+  EXPECT_EQ(f.NowMs(), 1000);  // at once, then the pause
+  EXPECT_TRUE(f.ScreenHas("Sorry, your time has expired!"));
+}
+
+TEST(SysopKeys, F9EndsTheProgramWithoutAMessage) {
+  DoorFixture f(true);
+  f.SysopExtended(0x43);
+  auto end = f.Ends([&] { f.door->DoorGetKey(); });
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->Code(), 0);
+  EXPECT_FALSE(end->IsRuntimeError());
+  EXPECT_EQ(f.Sent(), "");
+}
+
+TEST(SysopKeys, HomeTogglesTheHelpRowsAndBack) {
+  DoorFixture f(false);
+  f.door->DrawStatusLine(true);
+  std::string row24 = f.Row(24);
+  std::string row25 = f.Row(25);
+  f.SysopExtended(0x47);
+  f.Keys("a");
+  EXPECT_EQ(f.door->DoorGetKey(), 'a');
+  std::string blank(80, ' ');
+  EXPECT_EQ(f.Row(24), At(At(At(blank, 2, "[F6] Take 5 Minutes"), 30, "[ALT]+[D] Drop To DOS"), 65,
+                          "[F9] Quit Door"));
+  EXPECT_EQ(f.Row(25), At(At(blank, 2, "[F7] Give 5 Minutes"), 30, "[F10] Chat Mode"));
+  f.SysopExtended(0x47);
+  f.Keys("b");
+  EXPECT_EQ(f.door->DoorGetKey(), 'b');
+  EXPECT_EQ(f.Row(24), row24);  // cleared and redrawn: no help text left
+  EXPECT_EQ(f.Row(25), row25);
+  EXPECT_FALSE(f.session.HelpLineShown);
+}
+
+TEST(SysopKeys, F10DuringAChatAndUnknownKeysDoNothing) {
+  DoorFixture f(true);
+  f.session.ChatActive = true;
+  f.door->DoorWrite("game");
+  f.SysopExtended(0x44);
+  f.SysopExtended(0x3B);  // F1
+  f.CallerKeys("z");
+  EXPECT_EQ(f.door->DoorGetKey(), 'z');
+  EXPECT_EQ(f.Text(1, 1, 4), "game");
+  EXPECT_EQ(f.Sent(), "game");
+}
+
+// A game screen with colours on every row, row 23 to its last column.
+void DrawGameScreen(DoorFixture& f) {
+  for (int row = 1; row <= 23; ++row) {
+    f.door->DoorGotoXY(1, row);
+    f.door->DoorSetColor(row % 16, row % 8);
+    std::string text = "Row " + std::to_string(row) + " of the field";
+    f.door->DoorWrite(text + std::string(row == 23 ? 80 - text.size() - 1 : 20, '.'));
+  }
+  f.door->DoorGotoXY(12, 7);
+  f.door->DoorSetColor(14, 1);
+}
+
+// Local rows 1-22 and row 23 up to column 78 as they were.
+void ExpectGameScreen(const ScreenBuffer& shown, const ScreenBuffer& before) {
+  for (int row = 1; row <= 23; ++row) {
+    for (int col = 1; col <= (row == 23 ? 78 : 80); ++col) {
+      ASSERT_EQ(shown.At(col, row), before.At(col, row)) << col << "," << row;
+    }
+  }
+}
+
+TEST(DosShell, AltDRunsTheShellAndRestoresBothEnds) {
+  DoorFixture f(true);
+  DrawGameScreen(f);
+  ScreenBuffer before = f.screen;
+  ScreenBuffer caller_before = f.CallerScreen();
+  std::string cwd = std::filesystem::current_path();
+  bool saw_message = false;
+  f.on_shell = [&] {
+    saw_message = f.ScreenHas("Type EXIT to return to the door.....");
+    ASSERT_EQ(chdir("/"), 0);
+  };
+  f.SysopExtended(0x20);
+  f.CallerKeys("k");
+  EXPECT_EQ(f.door->DoorGetKey(), 'k');
+  EXPECT_EQ(f.shells, 1);
+  EXPECT_TRUE(saw_message);
+  EXPECT_EQ(std::filesystem::current_path(), cwd);
+  EXPECT_NE(f.Sent().find("Your sysop has dropped to DOS....."), std::string::npos);
+  ExpectGameScreen(f.screen, before);
+  ExpectGameScreen(f.CallerScreen(), caller_before);
+  EXPECT_EQ(f.screen.WhereX(), 12);
+  EXPECT_EQ(f.screen.WhereY(), 7);
+  EXPECT_EQ(f.screen.Attr(), 0x1E);
+  EXPECT_EQ(f.Text(2, 24, 8), "John Doe");
+}
+
+TEST(DosShell, AFailedReturnToTheDirectoryIsARunTimeError) {
+  namespace fs = std::filesystem;
+  fs::path home = fs::current_path();
+  fs::path gone = fs::temp_directory_path() / ("vekshell." + std::to_string(getpid()));
+  fs::create_directory(gone);
+  fs::current_path(gone);
+  DoorFixture f(false);
+  f.on_shell = [&] {
+    fs::current_path(home);
+    fs::remove(gone);
+  };
+  auto end = f.Ends([&] { f.door->DosShell(); });
+  fs::current_path(home);
+  ASSERT_TRUE(end);
+  EXPECT_TRUE(end->IsRuntimeError());
+  EXPECT_EQ(end->Code(), DosErrorFromErrno(ENOENT));
+}
+
+TEST(ExitHandler, ReleasesThePortAndClearsTheStatusRows) {
+  DoorFixture f(true);
+  f.door->DoorSetColor(14, 1);
+  f.door->DrawStatusLine(true);
+  f.ClearSent();
+  f.door->ExitHandler();
+  EXPECT_EQ(f.Sent(), "\x1b[0;37;40m");
+  EXPECT_FALSE(f.line.IsOpen());
+  EXPECT_EQ(f.Row(24), std::string(80, ' '));
+  EXPECT_EQ(f.Row(25), std::string(80, ' '));
+  EXPECT_EQ(f.Attr(1, 24), 0x07);
+}
+
+}  // namespace
+}  // namespace vek::test
