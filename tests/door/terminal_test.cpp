@@ -4,10 +4,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/files.h"
+#include "platform/signals.h"
 #include "support/door_fixture.h"
 
 namespace vek::test {
@@ -403,30 +406,9 @@ TEST(SysopKeys, F10DuringAChatAndUnknownKeysDoNothing) {
   EXPECT_EQ(f.Sent(), "game");
 }
 
-// A game screen with colours on every row, row 23 to its last column.
-void DrawGameScreen(DoorFixture& f) {
-  for (int row = 1; row <= 23; ++row) {
-    f.door->DoorGotoXY(1, row);
-    f.door->DoorSetColor(row % 16, row % 8);
-    std::string text = "Row " + std::to_string(row) + " of the field";
-    f.door->DoorWrite(text + std::string(row == 23 ? 80 - text.size() - 1 : 20, '.'));
-  }
-  f.door->DoorGotoXY(12, 7);
-  f.door->DoorSetColor(14, 1);
-}
-
-// Local rows 1-22 and row 23 up to column 78 as they were.
-void ExpectGameScreen(const ScreenBuffer& shown, const ScreenBuffer& before) {
-  for (int row = 1; row <= 23; ++row) {
-    for (int col = 1; col <= (row == 23 ? 78 : 80); ++col) {
-      ASSERT_EQ(shown.At(col, row), before.At(col, row)) << col << "," << row;
-    }
-  }
-}
-
 TEST(DosShell, AltDRunsTheShellAndRestoresBothEnds) {
   DoorFixture f(true);
-  DrawGameScreen(f);
+  f.DrawTestScreen();
   ScreenBuffer before = f.screen;
   ScreenBuffer caller_before = f.CallerScreen();
   std::string cwd = std::filesystem::current_path();
@@ -442,8 +424,8 @@ TEST(DosShell, AltDRunsTheShellAndRestoresBothEnds) {
   EXPECT_TRUE(saw_message);
   EXPECT_EQ(std::filesystem::current_path(), cwd);
   EXPECT_NE(f.Sent().find("Your sysop has dropped to DOS....."), std::string::npos);
-  ExpectGameScreen(f.screen, before);
-  ExpectGameScreen(f.CallerScreen(), caller_before);
+  ExpectRepainted(f.screen, before);
+  ExpectRepainted(f.CallerScreen(), caller_before);
   EXPECT_EQ(f.screen.WhereX(), 12);
   EXPECT_EQ(f.screen.WhereY(), 7);
   EXPECT_EQ(f.screen.Attr(), 0x1E);
@@ -479,6 +461,35 @@ TEST(ExitHandler, ReleasesThePortAndClearsTheStatusRows) {
   EXPECT_EQ(f.Row(24), std::string(80, ' '));
   EXPECT_EQ(f.Row(25), std::string(80, ' '));
   EXPECT_EQ(f.Attr(1, 24), 0x07);
+}
+
+}  // namespace
+}  // namespace vek::test
+
+namespace vek::test {
+namespace {
+
+// Ends `wait` on a hang-up signal in a child process: 3 when the wait ended
+// with a plain exit code 0, 1 when it ended otherwise, 2 when it returned.
+[[noreturn]] void HangUpDuring(const std::function<void(DoorFixture&)>& wait) {
+  DoorFixture f(true);
+  InstallEndSignals();
+  raise(SIGHUP);
+  auto end = DoorFixture::Ends([&] { wait(f); });
+  if (!end) _exit(2);
+  _exit(end->Code() == 0 && !end->IsRuntimeError() && f.NowMs() < 1000 ? 3 : 1);
+}
+
+TEST(EndSignals, EveryWaitTurnsAHangUpIntoASessionEnd) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(HangUpDuring([](DoorFixture& f) { f.door->DoorGetKey(); }),
+              ::testing::ExitedWithCode(3), "");
+  EXPECT_EXIT(HangUpDuring([](DoorFixture& f) { f.door->WaitRemoteByte(3); }),
+              ::testing::ExitedWithCode(3), "");
+  EXPECT_EXIT(HangUpDuring([](DoorFixture& f) { f.door->WaitMs(500); }),
+              ::testing::ExitedWithCode(3), "");
+  EXPECT_EXIT(HangUpDuring([](DoorFixture& f) { f.door->IdleWait(500); }),
+              ::testing::ExitedWithCode(3), "");
 }
 
 }  // namespace

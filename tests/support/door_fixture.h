@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include <gtest/gtest.h>
+
 #include "door/ansi_interpreter.h"
 #include "door/terminal.h"
 #include "platform/program_end.h"
@@ -47,6 +49,7 @@ struct DoorFixture {
     devices.line = remote ? &line : nullptr;
     devices.present = [this] {
       presented = screen;
+      sent_at_present = line.sent.size();
       ++presents;
     };
     devices.run_shell = [this] {
@@ -87,12 +90,28 @@ struct DoorFixture {
   // What the caller received so far, and a fresh start for it.
   const std::string& Sent() const { return line.sent; }
   void ClearSent() { line.sent.clear(); }
-  // The caller's terminal: everything received, drawn on an 80x25 screen.
-  ScreenBuffer CallerScreen() const {
+  // The caller's terminal: what it received (the first `bytes`, else all)
+  // drawn on an 80x25 screen.
+  ScreenBuffer CallerScreen(size_t bytes = std::string::npos) const {
     ScreenBuffer caller;
     AnsiInterpreter ansi(caller);
-    ansi.Write(line.sent);
+    ansi.Write(std::string_view(line.sent).substr(0, bytes));
     return caller;
+  }
+  // The caller's terminal when the local screen was last presented.
+  ScreenBuffer CallerScreenAtPresent() const { return CallerScreen(sent_at_present); }
+
+  // A coloured screen on rows 1-23 (row 23 up to column 79) at both ends,
+  // leaving the cursor at 12,7 in yellow on blue: something to restore.
+  void DrawTestScreen() {
+    for (int row = 1; row <= 23; ++row) {
+      door->DoorGotoXY(1, row);
+      door->DoorSetColor(row % 16, row % 8);
+      std::string text = "Row " + std::to_string(row) + " of the field";
+      door->DoorWrite(text + std::string(row == 23 ? 79 - text.size() : 20, '.'));
+    }
+    door->DoorGotoXY(12, 7);
+    door->DoorSetColor(14, 1);
   }
 
   std::string Row(int row) const { return screen.RowText(row); }
@@ -116,11 +135,21 @@ struct DoorFixture {
   // The local screen as last brought to the sysop's terminal (before every
   // key wait and pause), and how often that happened.
   ScreenBuffer presented;
+  size_t sent_at_present = 0;
   int presents = 0;
   // Runs of the DOS shell, and what the shell does while it runs.
   int shells = 0;
   std::function<void()> on_shell;
   std::unique_ptr<Door> door;
 };
+
+// Rows 1-22 and row 23 up to column 78 (what a repaint restores) are equal.
+inline void ExpectRepainted(const ScreenBuffer& shown, const ScreenBuffer& before) {
+  for (int row = 1; row <= 23; ++row) {
+    for (int col = 1; col <= (row == 23 ? 78 : 80); ++col) {
+      ASSERT_EQ(shown.At(col, row), before.At(col, row)) << "column " << col << ", row " << row;
+    }
+  }
+}
 
 }  // namespace vek::test
