@@ -24,6 +24,12 @@ class AnsiInterpreter {
   const std::string& Pending() const { return pending_; }
 
  private:
+  void PutPlain(uint8_t ch);
+  void AfterEscape(uint8_t ch);
+  void AfterBracket(uint8_t ch);
+  void MoveRelative(uint8_t direction, int n);
+  void Final(uint8_t final, const std::string& params);
+
   ScreenBuffer& screen_;
   std::string pending_;  // the escape sequence in progress, empty when none
   int saved_col_ = 1;

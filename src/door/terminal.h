@@ -82,6 +82,8 @@ class Door {
   // Presents the local screen and waits for input at most `ms`.
   void IdleWait(int ms);
   void ReleaseTimeSlice();
+  // Brings the sysop's terminal up to date with the screen buffer.
+  void Present();
 
   // --- Supervision --------------------------------------------------------
   void DrawStatusLine(bool clear);
@@ -98,11 +100,15 @@ class Door {
  private:
   void IdlePass(int32_t& start, int& minute_count);
   void SendRemote(std::string_view bytes);
+  bool LocalKeyWaiting();
+  bool RemoteByteWaiting();
+  bool Carrier();
+  // Sends a terminal probe and takes its answer when the first byte is `answer`.
+  bool Probe(std::string_view probe, uint8_t answer);
 
   DoorSession& session_;
   DoorDevices devices_;
   AnsiInterpreter ansi_;
-  bool cursor_shape_kept_ = false;
 };
 
 }  // namespace vek

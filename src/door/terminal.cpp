@@ -1,0 +1,418 @@
+#include "door/terminal.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+#include "door/chat.h"
+#include "door/utils.h"
+#include "platform/files.h"
+#include "platform/program_end.h"
+#include "platform/signals.h"
+
+namespace vek {
+namespace {
+
+// ANSI colour digit of each PC colour (low three bits).
+constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+constexpr std::string_view kCarrierLost = "Loss of Carrier Detected!  Returning to BBS!";
+constexpr uint8_t kStatusAttr = 0x70;
+
+// A waiting hang-up, terminate or interrupt signal ends the session.
+void CheckEndSignal() {
+  if (EndSignalPending()) EndProgram(0);
+}
+
+int32_t SecondsSince(int32_t start, int32_t now) {
+  int32_t elapsed = now - start;
+  if (now < start) elapsed += 86400;
+  return elapsed;
+}
+
+}  // namespace
+
+Door::Door(DoorSession& session, DoorDevices devices)
+    : session_(session), devices_(std::move(devices)), ansi_(*devices_.screen) {}
+
+// --- Output -------------------------------------------------------------
+
+void Door::SendRemote(std::string_view bytes) {
+  if (IsRemote() && devices_.line != nullptr && devices_.line->IsOpen()) {
+    devices_.line->ComSendBytes(bytes);
+  }
+}
+
+void Door::DoorWrite(std::string_view text) {
+  ansi_.Write(text);
+  SendRemote(text);
+}
+
+void Door::DoorWriteLn(std::string_view text) {
+  DoorWrite(text);
+  uint8_t attr = ansi_.Attr();
+  DoorSetColor(7, 0);
+  ansi_.Write("\r\n");
+  SendRemote("\r\n");
+  DoorSetColor(attr % 16, attr / 16);
+}
+
+std::string Door::ColorSequence(uint8_t attr) {
+  std::string seq = "\x1b[0";
+  if (attr & 0x80) seq += ";5";
+  if (attr & 0x08) seq += ";1";
+  seq += ";3";
+  seq += static_cast<char>('0' + kAnsiOfPc[attr & 0x07]);
+  seq += ";4";
+  seq += static_cast<char>('0' + kAnsiOfPc[(attr >> 4) & 0x07]);
+  seq += "m";
+  return seq;
+}
+
+void Door::DoorSetColor(int foreground, int background) {
+  if (!session_.AnsiEnabled) return;
+  uint8_t attr = static_cast<uint8_t>(foreground + 16 * background);
+  std::string seq = ColorSequence(attr);
+  ansi_.Write(seq);
+  SendRemote(seq);
+}
+
+int Door::DoorForeground() const { return ansi_.Attr() & 0x0F; }
+
+int Door::DoorBackground() const { return ansi_.Attr() >> 4; }
+
+void Door::DoorGotoXY(int column, int row) {
+  if (!session_.AnsiEnabled) return;
+  DoorWrite("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
+}
+
+void Door::DoorClearScreen() {
+  DoorWrite(session_.AnsiEnabled ? std::string_view("\x1b[2J") : std::string_view("\x0c"));
+  DrawStatusLine(false);
+}
+
+void Door::DoorBeep() {
+  if (IsRemote()) {
+    if (devices_.line != nullptr && devices_.line->IsOpen()) devices_.line->ComSendByte(0x07);
+  } else {
+    ansi_.LocalAnsiPut(0x07);
+  }
+}
+
+// --- Input --------------------------------------------------------------
+
+bool Door::LocalKeyWaiting() {
+  return devices_.keyboard != nullptr && devices_.keyboard->KeyWaiting();
+}
+
+bool Door::RemoteByteWaiting() {
+  return IsRemote() && devices_.line != nullptr && devices_.line->ComDataWaiting();
+}
+
+bool Door::Carrier() {
+  return devices_.line != nullptr && devices_.line->IsOpen() && devices_.line->CarrierPresent();
+}
+
+bool Door::DoorKeyWaiting() { return LocalKeyWaiting() || RemoteByteWaiting(); }
+
+uint8_t Door::DoorGetKey() {
+  for (;;) {
+    int32_t start = GetClock().Now().SecondsOfDay();
+    DrawStatusLine(false);
+    int minute_count = 0;
+    if (IsRemote()) {
+      if (!Carrier()) EndSession(kCarrierLost, false);
+      while (!LocalKeyWaiting() && !RemoteByteWaiting()) IdlePass(start, minute_count);
+      if (!LocalKeyWaiting()) return devices_.line->ComReadByte();
+    } else {
+      while (!LocalKeyWaiting()) IdlePass(start, minute_count);
+    }
+    uint8_t key = SysopKey();
+    if (key != 0) return key;
+  }
+}
+
+void Door::IdlePass(int32_t& start, int& minute_count) {
+  CheckEndSignal();
+  int32_t now = GetClock().Now().SecondsOfDay();
+  int32_t elapsed = SecondsSince(start, now);
+  if (elapsed > 60) {
+    DrawStatusLine(false);
+    start = now;
+    elapsed = 0;
+    if (++minute_count >= 3) EndSession("Keyboard input time has expired!", true);
+  }
+  if (MinutesLeft() < 1) EndSession("Sorry, your time has expired!", true);
+  // A caller who hangs up while the door waits ends the session at once
+  // instead of holding the node until the inactivity limit.
+  if (IsRemote() && !Carrier()) EndSession(kCarrierLost, false);
+  ReleaseTimeSlice();
+}
+
+void Door::ReleaseTimeSlice() { IdleWait(1000); }
+
+std::string Door::DoorReadLine(int maximum) {
+  if (maximum <= 0) maximum = 80;
+  std::string text;
+  for (;;) {
+    uint8_t key = DoorGetKey();
+    if (key == 0x08) {
+      if (!text.empty()) {
+        text.pop_back();
+        DoorWrite("\x08");
+      }
+    } else if (key == 0x0D) {
+      DoorWriteLn();
+      return text;
+    } else if (static_cast<int>(text.size()) < maximum) {
+      text.push_back(static_cast<char>(key));
+      DoorWrite(std::string_view(&text.back(), 1));
+    }
+  }
+}
+
+int Door::WaitRemoteByte(int seconds) {
+  int32_t ticks_left = 18 * seconds;
+  uint32_t last = GetClock().BiosTicks();
+  for (;;) {
+    CheckEndSignal();
+    if (!Carrier()) EndProgram(0);
+    if (devices_.line->ComDataWaiting()) return devices_.line->ComReadByte();
+    uint32_t now = GetClock().BiosTicks();
+    if (now != last) {
+      ticks_left -= static_cast<int32_t>(now - last);
+      last = now;
+      if (ticks_left <= 0) return -1;
+    }
+    IdleWait(55);
+  }
+}
+
+void Door::DrainKeys() {
+  while (DoorKeyWaiting()) DoorGetKey();
+}
+
+// --- Local screen ---------------------------------------------------------
+
+void Door::SaveScreenRect(int col1, int row1, int col2, int row2, std::vector<uint8_t>& buffer) {
+  buffer.clear();
+  for (int r = row1; r <= row2; ++r) {
+    for (int c = col1; c <= col2; ++c) {
+      const Cell& cell = Screen().At(c, r);
+      buffer.push_back(cell.ch);
+      buffer.push_back(cell.attr);
+    }
+  }
+}
+
+void Door::RestoreScreenRect(int col1, int row1, int col2, int row2,
+                             const std::vector<uint8_t>& buffer) {
+  size_t i = 0;
+  for (int r = row1; r <= row2; ++r) {
+    for (int c = col1; c <= col2; ++c) {
+      if (i + 1 >= buffer.size()) return;
+      Screen().At(c, r) = Cell{buffer[i], buffer[i + 1]};
+      i += 2;
+    }
+  }
+}
+
+void Door::RepaintFromBuffer(const std::vector<uint8_t>& buffer) {
+  uint8_t previous = 0;
+  for (int r = 1; r <= 23; ++r) {
+    int last_col = r == 23 ? 78 : 80;
+    for (int c = 1; c <= last_col; ++c) {
+      size_t i = static_cast<size_t>(((r - 1) * ScreenBuffer::kCols + (c - 1)) * 2);
+      if (i + 1 >= buffer.size()) return;
+      uint8_t ch = buffer[i];
+      uint8_t attr = buffer[i + 1];
+      if (session_.AnsiEnabled && attr != previous) DoorWrite(ColorSequence(attr));
+      previous = attr;
+      DoorWrite(std::string_view(reinterpret_cast<const char*>(&ch), 1));
+    }
+  }
+}
+
+// --- Time -----------------------------------------------------------------
+
+void Door::Present() {
+  if (devices_.present) devices_.present();
+}
+
+void Door::WaitMs(int ms) {
+  Present();
+  CheckEndSignal();
+  GetClock().SleepMs(ms);
+  CheckEndSignal();
+}
+
+void Door::IdleWait(int ms) {
+  Present();
+  CheckEndSignal();
+  if (devices_.wait_for_input) {
+    devices_.wait_for_input(ms);
+  } else {
+    GetClock().SleepMs(ms);
+  }
+  CheckEndSignal();
+}
+
+// --- Supervision ------------------------------------------------------------
+
+int16_t Door::MinutesOnline() {
+  int32_t now = GetClock().Now().SecondsOfDay();
+  return static_cast<int16_t>(SecondsSince(session_.SessionStart.SecondsOfDay(), now) / 60);
+}
+
+int16_t Door::MinutesLeft() {
+  return static_cast<int16_t>(session_.MinutesAllowed - MinutesOnline());
+}
+
+void Door::DrawStatusLine(bool clear) {
+  ScreenBuffer& s = Screen();
+  s.SetCursorVisible(false);
+  int x = s.WhereX();
+  int y = s.WhereY();
+  int top = s.WindowTop();
+  int bottom = s.WindowBottom();
+  uint8_t attr = s.Attr();
+
+  s.SetWindow(24, 25);
+  s.SetAttr(kStatusAttr);
+  if (clear) s.ClearWindow();
+  // Status text goes straight into the cells: the rows are the sysop's only.
+  auto put = [&s](int col, int row, std::string_view text) {
+    for (unsigned char c : text) {
+      if (col >= 1 && col <= ScreenBuffer::kCols) s.At(col, row) = Cell{c, kStatusAttr};
+      ++col;
+    }
+  };
+  if (session_.HelpLineShown) {
+    put(2, 24, "[F6] Take 5 Minutes");
+    put(30, 24, "[ALT]+[D] Drop To DOS");
+    put(65, 24, "[F9] Quit Door");
+    put(2, 25, "[F7] Give 5 Minutes");
+    put(30, 25, "[F10] Chat Mode");
+  } else {
+    put(2, 24, session_.UserName + " ");
+    put(40 - static_cast<int>(session_.DoorTitle.size()) / 2, 24, session_.DoorTitle);
+    put(66, 24, "Time On  : " + PadLeft(IntToText(MinutesOnline()), 3, ' '));
+    put(2, 25, "Security Level: " + IntToText(session_.SecurityLevel));
+    put(33, 25, "[HOME] For Help");
+    std::string speed = IsRemote() ? "(" + IntToText(session_.BaudRate) + ")" : "(LOCAL)";
+    put(55 - static_cast<int>(speed.size()) / 2, 25, speed);
+    put(66, 25, "Time Left :" + PadLeft(IntToText(MinutesLeft()), 3, ' '));
+  }
+  s.SetWindow(top, bottom);
+  s.GotoXY(x, y);
+  s.SetAttr(attr);
+  s.SetCursorVisible(true);
+}
+
+uint8_t Door::SysopKey() {
+  LocalKeyboard& keyboard = *devices_.keyboard;
+  uint8_t key = keyboard.ReadKey();
+  if (key != 0) return key;
+  uint8_t scan = keyboard.KeyWaiting() ? keyboard.ReadKey() : 0;
+  switch (scan) {
+    case 0x20:  // Alt+D
+      DosShell();
+      break;
+    case 0x40:  // F6
+      session_.MinutesAllowed = static_cast<int16_t>(session_.MinutesAllowed - 5);
+      DrawStatusLine(false);
+      break;
+    case 0x41:  // F7
+      session_.MinutesAllowed = static_cast<int16_t>(session_.MinutesAllowed + 5);
+      DrawStatusLine(false);
+      break;
+    case 0x43:  // F9
+      EndProgram(0);
+    case 0x44:  // F10
+      if (!session_.ChatActive) ChatMode(*this);
+      break;
+    case 0x47:  // Home
+      session_.HelpLineShown = !session_.HelpLineShown;
+      DrawStatusLine(true);
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+void Door::EndSession(std::string_view message, bool pause) {
+  DoorGotoXY(1, 23);
+  DoorSetColor(14, 0);
+  DoorWriteLn();
+  DoorWriteLn(message);
+  Present();
+  if (pause) GetClock().SleepMs(1000);
+  EndProgram(0);
+}
+
+bool Door::Probe(std::string_view probe, uint8_t answer) {
+  while (Carrier() && devices_.line->ComDataWaiting()) devices_.line->ComReadByte();
+  DoorWrite(probe);
+  int first = WaitRemoteByte(session_.BaudRate < 2400 ? 6 : 3);
+  if (first != answer) return false;
+  while (Carrier() && WaitRemoteByte(1) != -1) {
+  }
+  return true;
+}
+
+bool Door::DetectAnsi() {
+  if (!IsRemote()) return true;
+  return Probe("\x1b[6n\b \b\b \b\b \b\b \b", 0x1B);
+}
+
+bool Door::DetectRip() {
+  if (!IsRemote()) return false;
+  return Probe("\x1b[!\b \b\b \b\b \b", 'R');
+}
+
+void Door::DosShell() {
+  ScreenBuffer& s = Screen();
+  int x = s.WhereX();
+  int y = s.WhereY();
+  int fg = DoorForeground();
+  int bg = DoorBackground();
+  std::vector<uint8_t> saved;
+  SaveScreenRect(1, 1, 80, 25, saved);
+
+  DoorSetColor(14, 0);
+  DoorWriteLn();
+  DoorWriteLn("Your sysop has dropped to DOS.....");
+
+  char cwd[PATH_MAX];
+  bool have_cwd = getcwd(cwd, sizeof cwd) != nullptr;
+
+  s.SetAttr(0x07);
+  s.ClearWindow();
+  s.Write("Type EXIT to return to the door.....\r\n");
+  Present();
+  if (devices_.run_shell) devices_.run_shell();
+  if (have_cwd && chdir(cwd) != 0) RunTimeError(DosErrorFromErrno(errno));
+
+  RestoreScreenRect(1, 1, 80, 25, saved);
+  s.GotoXY(x, y);
+  DoorSetColor(fg, bg);
+  DoorClearScreen();
+  RepaintFromBuffer(saved);
+  DoorSetColor(fg, bg);
+  DoorWrite(" \b");
+  DoorGotoXY(x, y);
+}
+
+void Door::ExitHandler() {
+  DoorSetColor(7, 0);
+  if (devices_.line != nullptr) devices_.line->ComClose();
+  ScreenBuffer& s = Screen();
+  s.SetAttr(0x07);
+  s.SetWindow(24, 25);
+  s.ClearWindow();
+  Present();
+}
+
+}  // namespace vek

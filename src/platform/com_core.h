@@ -1,0 +1,62 @@
+// The parts of the serial port that are plain rules: the receive ring with
+// its XON/XOFF handling, the UART divisor and line-control byte, and the
+// choice of a standard line speed. No descriptors here; the tty adapter feeds
+// bytes in and reads them out.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace vek {
+
+inline constexpr uint8_t kXon = 0x11;
+inline constexpr uint8_t kXoff = 0x13;
+
+// The 1024-byte receive ring as the receive interrupt fills it. XOFF sets the
+// hold flag and XON clears it, neither is stored; any other byte clears the
+// hold and is stored. With 1023 bytes unread the ring is full and further
+// bytes are dropped (they still release a hold: the caller did send them).
+class ComReceiver {
+ public:
+  static constexpr int kSize = 1024;
+
+  // One received byte, as the interrupt handler takes it from the UART.
+  void Push(uint8_t byte);
+  void Push(std::string_view bytes) {
+    for (unsigned char b : bytes) Push(b);
+  }
+
+  bool DataWaiting() const { return head_ != tail_; }
+  // The byte at the tail, which then advances; FFh when the ring is empty.
+  uint8_t ReadByte();
+  int Unread() const { return (head_ - tail_ + kSize) % kSize; }
+  // The caller has sent XOFF and not yet released it.
+  bool XoffHeld() const { return xoff_; }
+  // Empty ring, no hold: the state the port opens with.
+  void Reset();
+
+ private:
+  std::array<uint8_t, kSize> buffer_{};
+  uint16_t head_ = 0;  // next position written
+  uint16_t tail_ = 0;  // next position read
+  bool xoff_ = false;
+};
+
+// The UART divisor latch value for a speed: 115200 div speed (2400 gives 48,
+// 300 gives 384). 0 for a speed of 0 or less, which leaves the speed alone;
+// speeds above 115200 give 1, the fastest the UART runs.
+uint16_t ComDivisor(int32_t speed);
+
+// The line-control byte for a framing: (data bits - 5), plus 04h for 2 stop
+// bits, plus 18h for even (parity 1) or 08h for odd (parity 2) parity; 8N1 is
+// 03h. Nothing for data bits outside 5-8, parity outside 0-2 or stop bits
+// other than 1 and 2.
+std::optional<uint8_t> LineControlByte(int data_bits, int parity, int stop_bits);
+
+// The standard line speed nearest to the one asked for (a tie goes to the
+// faster one); 0 for a speed of 0 or less.
+int32_t NearestStandardSpeed(int32_t speed);
+
+}  // namespace vek

@@ -1,0 +1,96 @@
+// Shows the door's 80x25 screen buffer on the sysop's real terminal.
+// Our own small renderer rather than ncurses: the door already owns an 80x25 cell buffer; only diffs need sending.
+// FramePainter is the pure part (frames in, terminal bytes out);
+// TerminalPresenter writes its output to a descriptor.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/screen_buffer.h"
+
+namespace vek {
+
+struct TermSize {
+  int cols = ScreenBuffer::kCols;
+  int rows = ScreenBuffer::kRows;
+  bool operator==(const TermSize&) const = default;
+};
+
+// One picture of the screen buffer: cells, cursor and the bell count.
+struct Frame {
+  std::array<Cell, ScreenBuffer::kCols * ScreenBuffer::kRows> cells{};
+  int cursor_col = 1;  // absolute, 1-based
+  int cursor_row = 1;
+  bool cursor_visible = true;
+  uint64_t beeps = 0;
+
+  static Frame Of(const ScreenBuffer& screen);
+  const Cell& At(int col, int row) const {
+    return cells[(row - 1) * ScreenBuffer::kCols + (col - 1)];
+  }
+};
+
+// How the eight bright foregrounds are asked for: the 90-97 colours, or
+// bold with the 30-37 ones for terminals without the former.
+enum class BrightStyle { kAixterm, kBold };
+
+// The colour sequence that sets a PC attribute in full, from no known
+// state: "ESC[0;93;44m" for yellow on blue, blink (bit 7) adding ";5".
+std::string FullSgr(uint8_t attr, BrightStyle style = BrightStyle::kAixterm);
+
+// Keeps what the terminal shows and turns each new frame into the bytes
+// that bring it there: cursor moves, colour changes and glyphs (UTF-8) for
+// the cells that changed, the cursor put where the frame has it and shown
+// or hidden, a BEL for each new beep. The first frame, a frame after
+// Invalidate() and a frame on a terminal of a new size are drawn in full.
+// Cells outside a terminal smaller than 80x25 are left out.
+class FramePainter {
+ public:
+  explicit FramePainter(BrightStyle style = BrightStyle::kAixterm) : style_(style) {}
+
+  std::string Paint(const Frame& next, TermSize size);
+  // The terminal's picture is lost (a child program ran): redraw in full.
+  void Invalidate() { shown_.reset(); }
+
+ private:
+  void PaintCells(const Frame& next, TermSize size, bool full, std::string& out);
+  void PaintCursor(const Frame& next, TermSize size, std::string& out);
+  void MoveTo(const Frame& next, int col, int row, std::string& out);
+  void SetAttr(uint8_t attr, std::string& out);
+
+  BrightStyle style_;
+  std::optional<Frame> shown_;  // what the terminal shows; empty when unknown
+  TermSize shown_size_;
+  uint64_t beeps_rung_ = 0;
+  // What the terminal holds besides the cells; -1 / 0 when unknown.
+  int sgr_ = -1;        // the attribute in force
+  int cursor_col_ = 0;  // where the next glyph goes
+  int cursor_row_ = 0;
+  int cursor_shown_ = -1;
+};
+
+// The painter on a descriptor (stdout). The size is asked of the terminal
+// at every frame; a descriptor that is not a terminal counts as 80x25.
+class TerminalPresenter {
+ public:
+  explicit TerminalPresenter(const ScreenBuffer& screen, int fd = 1,
+                             BrightStyle style = BrightStyle::kAixterm);
+
+  // Sends what changed since the last frame.
+  void Present();
+  // Redraws everything at the next Present().
+  void Invalidate() { painter_.Invalidate(); }
+
+ private:
+  TermSize QuerySize() const;
+
+  const ScreenBuffer& screen_;
+  int fd_;
+  FramePainter painter_;
+  uint64_t resume_count_;
+};
+
+}  // namespace vek

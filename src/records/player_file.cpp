@@ -1,0 +1,226 @@
+#include "records/player_file.h"
+
+#include <vector>
+
+#include "door/utils.h"
+#include "platform/program_end.h"
+#include "platform/byte_codec.h"
+
+namespace vek {
+
+namespace {
+
+static_assert(11 + 16 + 9 + 1 + 1 + 1 + 2 + 4 + 31 == kPlayerRecordSize);
+
+// A lock on this record number (about 1.5 GB into the file, far past any
+// real player) serialises the nodes that append new players.
+constexpr int32_t kAppendLockRecord = 20000000;
+
+bool DayPlayed(const PlayerRecord& record, int day) {
+  return day >= 1 && day <= 31 && record.DayFlags[day - 1] == 1;
+}
+
+}  // namespace
+
+std::array<uint8_t, kPlayerRecordSize> EncodePlayerRecord(const PlayerRecord& record) {
+  std::vector<uint8_t> bytes;
+  ByteWriter w(bytes);
+  w.Str(record.FirstName, 10);
+  w.Str(record.LastName, 15);
+  w.Str(record.LastPlayDate, 8);
+  w.U8(record.ExtraDaysLeft);
+  w.U8(record.GamesLeft);
+  w.U8(record.DaysPlayed);
+  w.I16(record.GamesPlayed);
+  w.I32(record.TotalMoney);
+  w.Bytes(record.DayFlags);
+  std::array<uint8_t, kPlayerRecordSize> out{};
+  std::copy(bytes.begin(), bytes.end(), out.begin());
+  return out;
+}
+
+PlayerRecord DecodePlayerRecord(std::span<const uint8_t> bytes) {
+  ByteReader r(bytes);
+  PlayerRecord record;
+  record.FirstName = r.Str(10);
+  record.LastName = r.Str(15);
+  record.LastPlayDate = r.Str(8);
+  record.ExtraDaysLeft = r.U8();
+  record.GamesLeft = r.U8();
+  record.DaysPlayed = r.U8();
+  record.GamesPlayed = r.I16();
+  record.TotalMoney = r.I32();
+  for (auto& flag : record.DayFlags) flag = r.U8();
+  return record;
+}
+
+PlayerRecord PlayerHeaderRecord() {
+  PlayerRecord header;
+  header.FirstName = "1.0";
+  return header;
+}
+
+void ResetMonthlyFields(PlayerRecord& record) {
+  record.DaysPlayed = 0;
+  record.GamesPlayed = 0;
+  record.TotalMoney = 0;
+  record.DayFlags.fill(0);
+}
+
+void RequireFileSharing(Widgets& widgets) {
+  if (!ShareInstalled()) widgets.FatalErrorBox("DOS Share must be installed for Multi-User Mode");
+}
+
+void PlayerFile::OpenPlayerFile() {
+  SetOpenMode(open_mode::kReadWrite | open_mode::kDenyNone);
+  if (FileExists(kPlayerFileName)) {
+    CheckIo(file_.Open(kPlayerFileName, kPlayerRecordSize));
+    std::vector<uint8_t> bytes;
+    CheckIo(file_.Read(0, bytes));
+    record_ = DecodePlayerRecord(bytes);
+    index_ = 0;
+    return;
+  }
+  CheckIo(file_.Create(kPlayerFileName, kPlayerRecordSize));
+  record_ = PlayerHeaderRecord();
+  index_ = 0;
+  WritePlayerRecord(0);
+}
+
+int32_t PlayerFile::FindRecord(const std::string& first, const std::string& last, int32_t from,
+                               int32_t to) {
+  std::vector<uint8_t> bytes;
+  for (int32_t i = from; i < to; ++i) {
+    CheckIo(file_.Read(i, bytes));
+    PlayerRecord candidate = DecodePlayerRecord(bytes);
+    if (UpperCase(candidate.FirstName) == first && UpperCase(candidate.LastName) == last) {
+      record_ = candidate;
+      return i;
+    }
+  }
+  return 0;
+}
+
+void PlayerFile::FindOrCreatePlayer(std::string_view first_name, std::string_view last_name) {
+  const std::string first = UpperCase(first_name.substr(0, 10));
+  const std::string last = UpperCase(last_name.substr(0, 15));
+
+  int32_t searched_to = std::max<int32_t>(file_.RecordCount(), 1);
+  if (int32_t found = FindRecord(first, last, 1, searched_to)) {
+    index_ = found;
+    return;
+  }
+
+  // Finding the end and writing the new record happen under the append lock,
+  // so two nodes adding players at once never take the same record number.
+  // Records another node appended since the search are searched too.
+  if (!Retry(true, kAppendLockRecord, 1))
+    widgets_.FatalErrorBox("Error trying to lock user record number: " + IntToText(searched_to));
+  int32_t end = std::max<int32_t>(file_.RecordCount(), 1);
+  if (int32_t found = FindRecord(first, last, searched_to, end)) {
+    index_ = found;
+  } else {
+    PlayerRecord fresh;
+    fresh.FirstName = first;
+    fresh.LastName = last;
+    fresh.LastPlayDate = context_.TodayText;
+    fresh.ExtraDaysLeft = static_cast<uint8_t>(config_.TotalExtraDays);
+    fresh.GamesLeft = static_cast<uint8_t>(NumberOfText(config_.GamesPerDay));
+    record_ = fresh;
+    index_ = end;
+    WritePlayerRecord(index_);
+  }
+  if (!Retry(false, kAppendLockRecord, 1))
+    widgets_.FatalErrorBox("Error trying to unlock user record number: " + IntToText(end));
+}
+
+bool PlayerFile::Retry(bool lock, int32_t first, int32_t count) {
+  Clock& clock = widgets_.GetDoor().GetClock();
+  for (int attempt = 1; attempt <= kLockAttempts; ++attempt) {
+    if (lock ? LockRecords(file_, first, count) : UnlockRecords(file_, first, count)) return true;
+    // Another node holds the range for a moment: give it time to finish.
+    clock.SleepMs(1);
+  }
+  return false;
+}
+
+void PlayerFile::WritePlayerRecord(int32_t index) {
+  if (!Retry(true, index, 1))
+    widgets_.FatalErrorBox("Error trying to lock user record number: " + IntToText(index));
+  auto bytes = EncodePlayerRecord(record_);
+  CheckIo(file_.Write(index, bytes));
+  if (!Retry(false, index, 1))
+    widgets_.FatalErrorBox("Error trying to unlock user record number: " + IntToText(index));
+}
+
+bool PlayerFile::MayPlay() {
+  if (!DayPlayed(record_, context_.PlayDay)) return true;
+  const bool played_today = record_.LastPlayDate == context_.TodayText;
+  if (played_today && record_.GamesLeft > 0) {
+    widgets_.WriteAt(2, 23, 15, 0, std::string(77, ' '));
+    return widgets_.AskYesNo(PadLeft("Would You Like To Play Another Game?", 45, ' '), 2, 23, 6, 0,
+                             15, 0);
+  }
+  if (played_today && record_.ExtraDaysLeft > 0 && context_.TodayDay > config_.ExtraStartDay) {
+    Door& door = widgets_.GetDoor();
+    WriteActivityLog(door.GetClock(), config_.PlayLogEnabled, true, context_.LogFileName,
+                     "User " + ProperCase(door.Session().UserName) +
+                         " has used up all plays for today");
+    return false;
+  }
+  ShowPlayLimit();
+}
+
+void PlayerFile::RecordGamePlayed(int32_t final_money) {
+  const int16_t per_day = NumberOfText(config_.GamesPerDay);
+  // Games left is an 8-bit count: with no number of games configured it
+  // wraps above the games per day, which ends the play loop after the game.
+  const auto first_of_day = static_cast<uint8_t>(per_day - 1);
+  if (record_.LastPlayDate == context_.TodayText)
+    record_.GamesLeft = static_cast<uint8_t>(record_.GamesLeft - 1);
+  else
+    record_.GamesLeft = first_of_day;
+  record_.GamesPlayed = static_cast<int16_t>(record_.GamesPlayed + 1);
+  record_.TotalMoney = static_cast<int32_t>(static_cast<uint32_t>(record_.TotalMoney) +
+                                            static_cast<uint32_t>(final_money));
+  if (!DayPlayed(record_, context_.PlayDay)) {
+    // No extra days left stays no extra days left (an 8-bit count would wrap to 255).
+    if (record_.ExtraDaysLeft > 0) --record_.ExtraDaysLeft;
+    record_.GamesLeft = first_of_day;
+    record_.DaysPlayed = static_cast<uint8_t>(record_.DaysPlayed + 1);
+  }
+  if (context_.PlayDay >= 1 && context_.PlayDay <= 31) record_.DayFlags[context_.PlayDay - 1] = 1;
+  context_.GameNumber = static_cast<int16_t>(context_.GameNumber + 1);
+  record_.LastPlayDate = context_.TodayText;
+  WritePlayerRecord(index_);
+}
+
+bool PlayerFile::AllDaysPlayedToToday() const {
+  for (int day = 1; day <= context_.TodayDay; ++day)
+    if (!DayPlayed(record_, day)) return false;
+  return true;
+}
+
+void PlayerFile::ShowPlayLimit() {
+  Door& door = widgets_.GetDoor();
+  widgets_.ScreenColor(15, 0);
+  door.DoorClearScreen();
+  door.DoorBeep();
+  widgets_.WriteAt(1, 3, 15, 0,
+                   PadCentre("You can only play " + config_.GamesPerDay + " games per day", 79,
+                             ' '));
+  widgets_.WriteAt(1, 4, 15, 0,
+                   PadCentre("and play " + IntToText(config_.TotalExtraDays) +
+                                 " extra days after the " + IntToText(config_.ExtraStartDay) +
+                                 OrdinalSuffix(config_.ExtraStartDay) + " of the month",
+                             79, ' '));
+  widgets_.WriteAt(1, 5, 15, 0, PadCentre("Please try again tomorrow...", 79, ' '));
+  widgets_.WriteAt(1, 7, 14, 0, PadCentre("Returning you to " + widgets_.BbsName(), 79, ' '));
+  widgets_.ScreenGoto(1, 13);
+  door.WaitMs(1000);
+  EndProgram(2);
+}
+
+void PlayerFile::ClosePlayerFile() { file_.Close(); }
+
+}  // namespace vek

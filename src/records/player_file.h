@@ -1,0 +1,96 @@
+// The player file OILUSER.DAT: one 76-byte record per caller with the
+// month's statistics, the day flags and the daily allowance, shared by all
+// nodes (deny-none opens, record writes under byte-range locks), and the
+// daily play accounting built on it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/files.h"
+#include "records/game_config.h"
+#include "records/play_context.h"
+#include "records/widgets.h"
+
+namespace vek {
+
+inline constexpr int kPlayerRecordSize = 76;
+inline constexpr const char* kPlayerFileName = "OILUSER.DAT";
+
+struct PlayerRecord {
+  std::string FirstName;     // capacity 10, upper case; "1.0" in the header
+  std::string LastName;      // capacity 15, upper case
+  std::string LastPlayDate;  // capacity 8, "MM/DD/YY"
+  uint8_t ExtraDaysLeft = 0;
+  uint8_t GamesLeft = 0;
+  uint8_t DaysPlayed = 0;
+  int16_t GamesPlayed = 0;
+  int32_t TotalMoney = 0;
+  std::array<uint8_t, 31> DayFlags{};  // DayFlags[k - 1] is day k
+
+  bool operator==(const PlayerRecord&) const = default;
+};
+
+std::array<uint8_t, kPlayerRecordSize> EncodePlayerRecord(const PlayerRecord& record);
+PlayerRecord DecodePlayerRecord(std::span<const uint8_t> bytes);
+
+// Record 0: "1.0" in the first-name field, zeros elsewhere.
+PlayerRecord PlayerHeaderRecord();
+
+// Clears the month's statistics of a record: days and games played, total
+// money and the day flags.
+void ResetMonthlyFields(PlayerRecord& record);
+
+// Ends the door with the fatal box when byte-range locks do not work.
+void RequireFileSharing(Widgets& widgets);
+
+// The open player file of a session with the caller's record and index.
+class PlayerFile {
+ public:
+  PlayerFile(Widgets& widgets, const GameConfig& config, PlayContext& context)
+      : widgets_(widgets), config_(config), context_(context) {}
+
+  // Opens OILUSER.DAT (deny none), creating it with its header record.
+  void OpenPlayerFile();
+  // Finds the caller's record by (first name, last name) without regard to
+  // case, or appends a new one.
+  void FindOrCreatePlayer(std::string_view first_name, std::string_view last_name);
+  // Writes the caller's record at `index` under a lock of its 76 bytes.
+  void WritePlayerRecord(int32_t index);
+  // True when the caller may start a game now; false when only make-up days
+  // can help; ends the door with the play-limit screen when nothing is left.
+  bool MayPlay();
+  // Books a finished game ending with `final_money` on the play day.
+  void RecordGamePlayed(int32_t final_money);
+  // True when every day from the 1st to today has been played.
+  bool AllDaysPlayedToToday() const;
+  [[noreturn]] void ShowPlayLimit();
+  void ClosePlayerFile();
+
+  PlayerRecord& Record() { return record_; }
+  const PlayerRecord& Record() const { return record_; }
+  int32_t RecordIndex() const { return index_; }
+  RecordFile& File() { return file_; }
+
+  // Lock attempts before a lock or unlock is given up.
+  static constexpr int kLockAttempts = 100000;
+
+ private:
+  int32_t FindRecord(const std::string& first, const std::string& last, int32_t from,
+                     int32_t to);
+  // Retries a lock or unlock of `count` records from `first`, waiting 1 ms
+  // between attempts; false when every attempt failed.
+  bool Retry(bool lock, int32_t first, int32_t count);
+
+  Widgets& widgets_;
+  const GameConfig& config_;
+  PlayContext& context_;
+  RecordFile file_;
+  PlayerRecord record_;
+  int32_t index_ = 0;
+};
+
+}  // namespace vek

@@ -1,0 +1,133 @@
+#include "records/monthly.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/program_end.h"
+#include "records_env.h"
+
+namespace vek {
+namespace {
+
+using test::RecordsEnv;
+
+HighScoreEntry Entry(std::string name, int32_t money) {
+  return HighScoreEntry{std::move(name), "11/20/26", 3, 5, money};
+}
+
+PlayerRecord Played(std::string first) {
+  PlayerRecord r;
+  r.FirstName = std::move(first);
+  r.LastName = "SMITH";
+  r.LastPlayDate = "11/20/26";
+  r.ExtraDaysLeft = 1;
+  r.GamesLeft = 2;
+  r.DaysPlayed = 3;
+  r.GamesPlayed = 5;
+  r.TotalMoney = 60000;
+  r.DayFlags[19] = r.DayFlags[4] = 1;
+  return r;
+}
+
+
+// A session on 12/22/26 with HISCORE.DAT and two played records from before.
+class MonthlyTest : public ::testing::Test {
+ protected:
+  RecordsEnv env;
+  PlayerFile players{*env.widgets, env.config, env.context};
+  HighScores scores{players, env.config, env.context, env.session.UserName};
+
+  void Prepare(const char* stored_date, HighScoreEntry leader) {
+    players.OpenPlayerFile();
+    CheckIo(players.File().Write(1, EncodePlayerRecord(Played("ANN"))));
+    CheckIo(players.File().Write(2, EncodePlayerRecord(Played("BEN"))));
+    HighScoreRecord& r = scores.Record();
+    r.MaintenanceDate = stored_date;
+    r.AllTimeName = "OLD KING";
+    r.AllTimeScore = 50000;
+    r.LastMonthName = "LAST LEADER";
+    r.LastMonthScore = 40000;
+    r.Table[0] = leader;
+    r.Table[1] = Entry("SECOND", 100);
+    scores.WriteHighScores();
+    scores.ReadHighScores();
+  }
+  HighScoreRecord Stored() {
+    HighScores fresh{players, env.config, env.context, ""};
+    fresh.ReadHighScores();
+    return fresh.Record();
+  }
+  PlayerRecord StoredPlayer(int32_t index) {
+    std::vector<uint8_t> bytes;
+    CheckIo(players.File().Read(index, bytes));
+    return DecodePlayerRecord(bytes);
+  }
+};
+
+TEST_F(MonthlyTest, NewMonthResetsPlayersMovesTheLeaderAndClearsTheTable) {
+  Prepare("11/30/26", Entry("BOB SMITH", 60000));
+  MonthlyMaintenance(*env.widgets, players, scores, env.config, env.context);
+
+  for (int32_t i : {1, 2}) {
+    PlayerRecord p = StoredPlayer(i);
+    PlayerRecord expected = Played(i == 1 ? "ANN" : "BEN");
+    ResetMonthlyFields(expected);
+    EXPECT_EQ(p, expected);  // names, date, extra days and games left kept
+    EXPECT_EQ(p.ExtraDaysLeft, 1);
+    EXPECT_EQ(p.DaysPlayed, 0);
+  }
+  EXPECT_EQ(StoredPlayer(0), PlayerHeaderRecord());
+
+  HighScoreRecord r = Stored();
+  EXPECT_EQ(r.MaintenanceDate, "12/22/26");
+  EXPECT_EQ(r.LastMonthName, "BOB SMITH");
+  EXPECT_EQ(r.LastMonthScore, 60000);
+  EXPECT_EQ(r.AllTimeName, "BOB SMITH");
+  EXPECT_EQ(r.AllTimeScore, 60000);
+  for (const auto& e : r.Table) EXPECT_EQ(e, HighScoreEntry{});
+
+  std::string plain, color;
+  ASSERT_EQ(ReadWholeFile(env.config.AsciiBulletinPath, plain), 0);
+  ASSERT_EQ(ReadWholeFile(env.config.AnsiBulletinPath, color), 0);
+  EXPECT_EQ(plain, BulletinText(r, "ASCII"));
+  EXPECT_EQ(color, BulletinText(r, "ANSI"));
+  EXPECT_NE(plain.find("Last Months Hi Scorer: BOB SMITH with 60,000"), std::string::npos);
+
+  EXPECT_EQ(env.screen.RowText(3),
+            PadCentre("Performing Monthly Maintenance Activities... Please wait.", 79, ' ') + " ");
+  EXPECT_EQ(env.screen.RowText(5),
+            PadCentre("All Done With Monthly Maintenance!!!", 79, ' ') + " ");
+}
+
+TEST_F(MonthlyTest, AllTimeBestIsReplacedOnlyWhenBeaten) {
+  Prepare("11/30/26", Entry("BOB SMITH", 50000));  // equal: not beaten
+  MonthlyMaintenance(*env.widgets, players, scores, env.config, env.context);
+  HighScoreRecord r = Stored();
+  EXPECT_EQ(r.AllTimeName, "OLD KING");
+  EXPECT_EQ(r.LastMonthName, "BOB SMITH");
+  EXPECT_EQ(r.LastMonthScore, 50000);
+}
+
+TEST_F(MonthlyTest, MonthNobodyPlayedKeepsLastMonthsBest) {
+  Prepare("11/30/26", HighScoreEntry{});
+  scores.Record().Table[1] = HighScoreEntry{};
+  scores.WriteHighScores();
+  MonthlyMaintenance(*env.widgets, players, scores, env.config, env.context);
+  HighScoreRecord r = Stored();
+  EXPECT_EQ(r.LastMonthName, "LAST LEADER");
+  EXPECT_EQ(r.LastMonthScore, 40000);
+  EXPECT_EQ(r.AllTimeName, "OLD KING");
+  EXPECT_EQ(r.MaintenanceDate, "12/22/26");
+}
+
+TEST_F(MonthlyTest, SameMonthNumberAYearLaterDoesNothing) {
+  Prepare("12/05/25", Entry("BOB SMITH", 60000));
+  HighScoreRecord before = Stored();
+  MonthlyMaintenance(*env.widgets, players, scores, env.config, env.context);
+  EXPECT_EQ(Stored(), before);
+  EXPECT_EQ(StoredPlayer(1), Played("ANN"));
+  EXPECT_FALSE(FileExists(env.config.AsciiBulletinPath));
+  EXPECT_EQ(env.screen.RowText(3), std::string(80, ' '));
+}
+
+}  // namespace
+}  // namespace vek

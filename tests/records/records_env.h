@@ -1,0 +1,85 @@
+// A door session on a fake clock in a fresh current directory, with the
+// configuration and play context the record screens use.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "door/terminal.h"
+#include "door/utils.h"
+#include "platform/screen_buffer.h"
+#include "records/game_config.h"
+#include "records/play_context.h"
+#include "records/widgets.h"
+#include "support/fakes.h"
+
+namespace vek::test {
+
+// Makes a new temporary directory the current one for the test's lifetime.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vekrec.XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(path_);
+  }
+  ~ScratchDir() {
+    std::filesystem::current_path(previous_);
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+  std::filesystem::path previous_;
+};
+
+struct RecordsEnv {
+  // A remote session (the caller's line keeps every byte sent) when `remote`.
+  explicit RecordsEnv(DateTime now = DateTime{2026, 12, 22, 10, 0, 0, 0}, bool remote = false)
+      : clock(now), keyboard(clock), line(clock) {
+    session.UserName = "Bob Smith";
+    session.FirstName = "Bob";
+    session.BbsName = "Test BBS";
+    session.MinutesAllowed = 600;
+    session.NodeNumber = 1;
+    DoorDevices devices;
+    devices.clock = &clock;
+    devices.screen = &screen;
+    devices.keyboard = &keyboard;
+    if (remote) {
+      session.BaudRate = 38400;
+      session.ComPort = 1;
+      line.ComOpen(1);
+      devices.line = &line;
+    }
+    door = std::make_unique<Door>(session, devices);
+    widgets = std::make_unique<Widgets>(*door, session.BbsName, true);
+
+    config.AsciiBulletinPath = "PLAIN.BLT";
+    config.AnsiBulletinPath = "COLOR.BLT";
+    config.GamesPerDay = "4";
+    config.TotalExtraDays = 2;
+    config.ExtraStartDay = 5;
+    context = PlayContext::ForDate(DateText(clock), "VEKOIL.1");
+  }
+
+  ScratchDir dir;
+  FakeClock clock;
+  ScreenBuffer screen;
+  ScriptedKeyboard keyboard;
+  FakeLine line;
+  DoorSession session;
+  std::unique_ptr<Door> door;
+  std::unique_ptr<Widgets> widgets;
+  GameConfig config;
+  PlayContext context;
+};
+
+}  // namespace vek::test
