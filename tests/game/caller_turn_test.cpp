@@ -33,12 +33,18 @@ class CallerTurnTest : public ::testing::Test, public GameFixture {
 
 TEST_F(CallerTurnTest, ChoiceLine) {
   Keys("x");  // not a command: ignored
-  Move("R");
-  EXPECT_FALSE(state.TurnDone);
+  EXPECT_THROW(CallerMove(GetGame()), test::OutOfKeys);
   EXPECT_EQ(At(3, 18, 24), "[D]rill, [B]uy Property,");
   EXPECT_EQ(At(3, 19, 19), "or [P]ass your turn");
+  EXPECT_EQ(At(3, 21, 15), "Your Choice >> ");
   EXPECT_EQ(Attr(4, 18), 14 + 16 * 4);
   EXPECT_EQ(Attr(3, 18), 12 + 16 * 4);
+  EXPECT_EQ(Attr(6, 18), 15 + 16 * 4);
+  EXPECT_EQ(Attr(3, 21), 14 + 16 * 4);
+  EXPECT_EQ(screen.WhereX(), 18);
+  EXPECT_EQ(screen.WhereY(), 21);
+  Move("R");
+  EXPECT_FALSE(state.TurnDone);
   EXPECT_NE(Text().find("Your Choice >> Redraw"), std::string::npos);
   Move("H");
   EXPECT_EQ(high_score_calls, 1);
@@ -181,7 +187,7 @@ TEST_F(CallerTurnTest, StrikeAtDepthTwo) {
   state.Site(5).Oil[2] = true;
   state.Site(5).Oil[3] = true;  // only the shallowest counts
   random.Push({0});             // the obstacle: Water
-  Move("Dx1\r\rxY");
+  Move("D1\r\rxY");
   const std::string text = Text();
   EXPECT_NE(text.find("Geez Boss, we hit Water!!"), std::string::npos);
   EXPECT_NE(text.find("$1000 to drill deeper"), std::string::npos);

@@ -9,7 +9,7 @@ namespace {
 
 using test::GameFixture;
 
-constexpr uint8_t Attr(int fg, int bg) { return static_cast<uint8_t>(fg + 16 * bg); }
+constexpr uint8_t Colour(int fg, int bg) { return static_cast<uint8_t>(fg + 16 * bg); }
 constexpr uint8_t kUndrilled = 248;
 
 class FieldScreenTest : public ::testing::Test, public GameFixture {
@@ -24,21 +24,21 @@ TEST_F(FieldScreenTest, NewGameScreen) {
   for (int site = 1; site <= kSiteCount; ++site) {
     const WellSite& s = state.Site(site);
     EXPECT_EQ(CellAt(s.Column, s.Row).ch, kUndrilled) << site;
-    EXPECT_EQ(CellAt(s.Column, s.Row).attr, Attr(15, 2)) << site;
+    EXPECT_EQ(CellAt(s.Column, s.Row).attr, Colour(15, 2)) << site;
   }
   for (int lot = 1; lot <= kLotCount; ++lot) {
     const PropertyLot& l = state.Lot(lot);
     const std::string number = std::to_string(lot);
     EXPECT_EQ(At(l.LabelColumn, l.LabelRow, static_cast<int>(number.size())), number) << lot;
-    EXPECT_EQ(Attr(l.LabelColumn, l.LabelRow), Attr(14, 2)) << lot;
+    EXPECT_EQ(Attr(l.LabelColumn, l.LabelRow), Colour(14, 2)) << lot;
   }
   EXPECT_EQ(At(31, 1, 18), "[ Drilling Field ]");
-  EXPECT_EQ(Attr(31, 1), Attr(14, 2));
+  EXPECT_EQ(Attr(31, 1), Colour(14, 2));
   EXPECT_EQ(At(18, 17, 12), "[ Messages ]");
   EXPECT_EQ(At(56, 17, 16), "[ Player Stats ]");
   EXPECT_EQ(At(30, 18, 13), "[I]nformation");
   EXPECT_EQ(At(30, 21, 6), "[Q]uit");
-  EXPECT_EQ(Attr(31, 19), Attr(14, 4));  // the key letter H
+  EXPECT_EQ(Attr(31, 19), Colour(14, 4));  // the key letter H
   EXPECT_EQ(At(58, 18, 4), "Anna");
   EXPECT_EQ(At(69, 18, 3), "Vek");
   EXPECT_EQ(At(50, 19, 8), "Gushers:");
@@ -46,16 +46,16 @@ TEST_F(FieldScreenTest, NewGameScreen) {
     EXPECT_EQ(At(col, 19, 10), "0         ");
     EXPECT_EQ(At(col, 20, 10), "0         ");
     EXPECT_EQ(At(col, 21, 10), "25,000    ");
-    EXPECT_EQ(Attr(col, 21), Attr(0, 7));
+    EXPECT_EQ(Attr(col, 21), Colour(0, 7));
   }
   EXPECT_EQ(At(2, 23, 10), "Game #: 2 ");
-  EXPECT_EQ(Attr(10, 23), Attr(14, 0));
+  EXPECT_EQ(Attr(10, 23), Colour(14, 0));
   EXPECT_EQ(At(65, 23, 15), "Play Day:  21st");
-  EXPECT_EQ(Attr(21, 23), Attr(8, 0));
+  EXPECT_EQ(Attr(21, 23), Colour(8, 0));
   // Panel colours and shadow edges.
   EXPECT_EQ(CellAt(1, 8).ch, 221);
   EXPECT_EQ(CellAt(80, 8).ch, 222);
-  EXPECT_EQ(CellAt(80, 8).attr, Attr(8, 2));
+  EXPECT_EQ(CellAt(80, 8).attr, Colour(8, 2));
   EXPECT_EQ(CellAt(10, 20).attr >> 4, 4);
   EXPECT_EQ(CellAt(60, 22).attr >> 4, 3);
   // Lot boundaries, the road and the lake.
@@ -66,7 +66,7 @@ TEST_F(FieldScreenTest, NewGameScreen) {
   EXPECT_EQ(CellAt(66, 9).ch, 180);
   EXPECT_EQ(CellAt(67, 9).ch, 195);
   EXPECT_EQ(CellAt(30, 12).ch, 219);
-  EXPECT_EQ(CellAt(30, 12).attr, Attr(1, 2));
+  EXPECT_EQ(CellAt(30, 12).attr, Colour(1, 2));
 }
 
 TEST_F(FieldScreenTest, OwnedLotLabelsAndStats) {
@@ -76,8 +76,8 @@ TEST_F(FieldScreenTest, OwnedLotLabelsAndStats) {
   EXPECT_EQ(At(58, 20, 10), "4         ");
   EXPECT_EQ(At(58, 21, 10), "21,000    ");
   EXPECT_EQ(At(39, 4, 2), " 3");
-  EXPECT_EQ(Attr(39, 4), Attr(0, 7));
-  EXPECT_EQ(Attr(40, 4), Attr(0, 7));
+  EXPECT_EQ(Attr(39, 4), Colour(0, 7));
+  EXPECT_EQ(Attr(40, 4), Colour(0, 7));
 
   // Every colour of the table: caller or computer, sites left or not.
   BuyLot(state, kCaller, 2);
@@ -88,11 +88,11 @@ TEST_F(FieldScreenTest, OwnedLotLabelsAndStats) {
   for (int site = 20; site <= 22; ++site) StartWell(state, kComputer, site);
   Screen().ShowLotLabels();
   EXPECT_EQ(At(26, 4, 2), " 2");
-  EXPECT_EQ(Attr(27, 4), Attr(8, 2));
+  EXPECT_EQ(Attr(27, 4), Colour(8, 2));
   EXPECT_EQ(At(8, 14, 2), "12");
-  EXPECT_EQ(Attr(8, 14), Attr(0, 2));
-  EXPECT_EQ(Attr(9, 8), Attr(8, 2));  // lot 6, all drilled
-  EXPECT_EQ(Attr(53, 4), Attr(14, 2)); // lot 4, nobody's
+  EXPECT_EQ(Attr(8, 14), Colour(0, 2));
+  EXPECT_EQ(Attr(9, 8), Colour(8, 2));  // lot 6, all drilled
+  EXPECT_EQ(Attr(53, 4), Colour(14, 2)); // lot 4, nobody's
 }
 
 TEST_F(FieldScreenTest, SiteSymbols) {
@@ -112,9 +112,9 @@ TEST_F(FieldScreenTest, SiteSymbols) {
     int site;
     uint8_t ch, attr;
   };
-  for (const Case& c : {Case{1, 146, Attr(0, 2)}, Case{2, 254, Attr(0, 2)},
-                        Case{5, 146, Attr(7, 2)}, Case{6, 254, Attr(7, 2)},
-                        Case{3, kUndrilled, Attr(15, 2)}}) {
+  for (const Case& c : {Case{1, 146, Colour(0, 2)}, Case{2, 254, Colour(0, 2)},
+                        Case{5, 146, Colour(7, 2)}, Case{6, 254, Colour(7, 2)},
+                        Case{3, kUndrilled, Colour(15, 2)}}) {
     const WellSite& s = state.Site(c.site);
     EXPECT_EQ(CellAt(s.Column, s.Row).ch, c.ch) << c.site;
     EXPECT_EQ(CellAt(s.Column, s.Row).attr, c.attr) << c.site;
@@ -126,16 +126,17 @@ TEST_F(FieldScreenTest, PriceTagsShowAndHide) {
   BuyLot(state, kCaller, 1);
   StartWell(state, kCaller, 2);  // (8, 5): under lot 1's tag place
   CapWell(state, kCaller);
+  Screen().ShowSiteSymbols();
   Screen().ShowPriceTags();
   EXPECT_EQ(At(50, 15, 8), " $8,000 ");
-  EXPECT_EQ(Attr(50, 15), Attr(0, 7));
+  EXPECT_EQ(Attr(50, 15), Colour(0, 7));
   EXPECT_EQ(At(23, 5, 8), " $2,000 ");
   EXPECT_EQ(CellAt(8, 5).ch, 254);  // lot 1 is owned: no tag
   Screen().HidePriceTags();
   EXPECT_EQ(CellAt(55, 15).ch, kUndrilled);  // site 63, under the tag
-  EXPECT_EQ(CellAt(55, 15).attr, Attr(15, 2));
+  EXPECT_EQ(CellAt(55, 15).attr, Colour(15, 2));
   EXPECT_EQ(CellAt(8, 5).ch, 254);
-  EXPECT_EQ(CellAt(8, 5).attr, Attr(0, 2));
+  EXPECT_EQ(CellAt(8, 5).attr, Colour(0, 2));
   for (int col = 50; col <= 57; ++col) EXPECT_NE(Attr(col, 15) >> 4, 7) << col;
 }
 
@@ -143,20 +144,20 @@ TEST_F(FieldScreenTest, BannersFillTheirRows) {
   Screen().DrawField();
   Screen().StrikeBanner();
   for (int row = 18; row <= 21; ++row) {
-    EXPECT_EQ(Attr(3, row), Attr(15, 2));
-    EXPECT_EQ(Attr(25, row), Attr(15, 2));
+    EXPECT_EQ(Attr(3, row), Colour(15, 2));
+    EXPECT_EQ(Attr(25, row), Colour(15, 2));
     EXPECT_EQ(Attr(26, row) >> 4, 4) << row;  // 23 columns only
   }
   EXPECT_EQ(At(3, 21, 23), std::string(23, '\xCD'));
   Screen().DryBanner();
   for (int row = 18; row <= 21; ++row) {
-    EXPECT_EQ(Attr(3, row), Attr(14, 4));
-    EXPECT_EQ(Attr(28, row), Attr(14, 4));
+    EXPECT_EQ(Attr(3, row), Colour(14, 4));
+    EXPECT_EQ(Attr(28, row), Colour(14, 4));
   }
   EXPECT_EQ(At(3, 21, 26), std::string(26, '\xCD'));
   Screen().ClearMessages();
   for (int row = 18; row <= 21; ++row) EXPECT_EQ(Message(row), std::string(27, ' '));
-  EXPECT_EQ(Attr(3, 18), Attr(15, 4));
+  EXPECT_EQ(Attr(3, 18), Colour(15, 4));
 }
 
 TEST_F(FieldScreenTest, PickerCyclesInsideTheLot) {
@@ -168,8 +169,8 @@ TEST_F(FieldScreenTest, PickerCyclesInsideTheLot) {
   Keys("x\r");
   EXPECT_EQ(Screen().PickWell(5), 6);
   EXPECT_EQ(Message(18), std::string(27, ' '));
-  EXPECT_EQ(CellAt(25, 4).attr, Attr(0, 7));  // the cursor stays on site 6
-  EXPECT_EQ(CellAt(22, 3).attr, Attr(15, 2));
+  EXPECT_EQ(CellAt(25, 4).attr, Colour(0, 7));  // the cursor stays on site 6
+  EXPECT_EQ(CellAt(22, 3).attr, Colour(15, 2));
 
   // The cursor stops on drilled sites too, and Q quits.
   BuyLot(state, kCaller, 6);
@@ -178,8 +179,8 @@ TEST_F(FieldScreenTest, PickerCyclesInsideTheLot) {
   Forget();
   Keys("2");
   EXPECT_THROW(Screen().PickWell(22), test::OutOfKeys);
-  EXPECT_EQ(CellAt(6, 8).attr, Attr(0, 7));   // on drilled site 20
-  EXPECT_EQ(CellAt(13, 9).attr, Attr(15, 2));  // site 22 back to white
+  EXPECT_EQ(CellAt(6, 8).attr, Colour(0, 7));   // on drilled site 20
+  EXPECT_EQ(CellAt(13, 9).attr, Colour(15, 2));  // site 22 back to white
   EXPECT_EQ(At(10, 18, 6), "[8]=Up");
   EXPECT_EQ(At(3, 19, 8), "[4]=Left");
   EXPECT_EQ(At(18, 19, 9), "[6]=Right");
@@ -187,8 +188,8 @@ TEST_F(FieldScreenTest, PickerCyclesInsideTheLot) {
   EXPECT_EQ(At(3, 21, 26), "Press Enter to Choose Well");
   Keys("8q");
   EXPECT_EQ(Screen().PickWell(20), 0);
-  EXPECT_EQ(CellAt(6, 8).attr, Attr(0, 2));   // drilled site 20 back black on green
-  EXPECT_EQ(CellAt(13, 9).attr, Attr(0, 7));  // the cursor left on site 22
+  EXPECT_EQ(CellAt(6, 8).attr, Colour(0, 2));   // drilled site 20 back black on green
+  EXPECT_EQ(CellAt(13, 9).attr, Colour(0, 7));  // the cursor left on site 22
 }
 
 }  // namespace

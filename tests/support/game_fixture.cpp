@@ -7,16 +7,7 @@ void GatedLine::Arm() {
     const std::string more = on_wait();
     keys.insert(keys.end(), more.begin(), more.end());
   }
-  if (keys.empty()) {
-    // A few idle passes may come before the door reads; many mean the
-    // script is over.
-    if (++empty_waits_ > 1000) {
-      empty_waits_ = 0;
-      throw OutOfKeys();
-    }
-    return;
-  }
-  empty_waits_ = 0;
+  if (keys.empty()) throw OutOfKeys();
   armed_ = true;
 }
 
@@ -43,7 +34,7 @@ GameFixture::GameFixture() {
   widgets = std::make_unique<Widgets>(*door, session.BbsName);
   state.Player(kCaller).Name = "Anna";
   state.Player(kComputer).Name = "Vek";
-  ctx = std::make_unique<GameContext>(GameContext{*widgets, state, random});
+  ctx = std::make_unique<GameContext>(GameContext{*widgets, state, random, 2, 21, "VEK", "", "", 0, {}, "VEKOIL.HLP", "VEKOIL.ERR"});
   ctx->game_number = 2;
   ctx->play_day = 21;
   ctx->computer_name = "VEK";

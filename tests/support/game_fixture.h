@@ -55,7 +55,6 @@ class GatedLine : public SerialLine {
  private:
   bool armed_ = false;
   bool open_ = true;
-  int empty_waits_ = 0;
 };
 
 class GameFixture {
