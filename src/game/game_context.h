@@ -24,6 +24,7 @@ struct GameContext {
   std::string bbs_name;           // "Returning you to " on the error screens
   int32_t caller_total_money = 0; // the player record's total before this game
   std::function<void()> show_high_scores;  // the H key; may be empty
+  std::function<void()> on_field_drawn;    // once the field is drawn, before the first move
   std::string help_file = "VEKOIL.HLP";
   std::string error_file = "VEKOIL.ERR";
 };

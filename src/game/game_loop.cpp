@@ -66,6 +66,7 @@ void PlayGame(GameContext& ctx) {
   game.screen.DrawField();
   game.screen.ShowStats();
   state.GameOver = false;
+  if (ctx.on_field_drawn) ctx.on_field_drawn();
   for (;;) {
     CallerMove(game);
     if (!state.GameOver && state.TurnDone) PlayComputerTurn(game);
