@@ -31,6 +31,7 @@ class ComputerTurnTest : public ::testing::Test, public GameFixture {
   // caller holds the rest.
   void Setup(int32_t money, int available, int gushers, Sale sale) {
     NewBoard();
+    random.Clear();
     if (available > 0) {
       BuyLot(state, kComputer, 16);
       for (int site = 67; site < 67 + 6 - available; ++site) StartWell(state, kComputer, site);
