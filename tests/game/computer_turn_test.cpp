@@ -29,7 +29,7 @@ class ComputerTurnTest : public ::testing::Test, public GameFixture {
   // The computer with `available` wells to drill on lot 16 (none: no lot),
   // `gushers` producing wells, and the given lots still for sale; the
   // caller holds the rest.
-  void Setup(int32_t money, int available, int gushers, Sale sale) {
+  void Prepare(int32_t money, int available, int gushers, Sale sale) {
     NewBoard();
     random.Clear();
     if (available > 0) {
@@ -79,7 +79,7 @@ TEST_F(ComputerTurnTest, DecisionRules) {
       {11000, 0, 0, Sale::kOnlyLarge, Move::kBuy15, 0},
   };
   for (const Case& c : cases) {
-    Setup(c.money, c.available, c.gushers, c.sale);
+    Prepare(c.money, c.available, c.gushers, c.sale);
     // Lot draws: index 14 is lot 15 (refused for a small lot) when all are
     // for sale, then index 6, lot 7.
     random.Push({c.draw, 6});
@@ -139,7 +139,7 @@ TEST_F(ComputerTurnTest, DrillingDeeperStopsBelowTwoThousand) {
     int deeper;
   };
   for (const Case& c : {Case{3500, 1000, 0}, Case{4500, 1000, 1}, Case{5000, 500, 2}}) {
-    Setup(c.money, 1, 0, Sale::kAll);
+    Prepare(c.money, 1, 0, Sale::kAll);
     PlayComputerTurn(GetGame());
     const std::string text = Text();
     EXPECT_EQ(Computer().Money, c.left) << c.money;
@@ -155,7 +155,7 @@ TEST_F(ComputerTurnTest, DrillingDeeperStopsBelowTwoThousand) {
 }
 
 TEST_F(ComputerTurnTest, StrikeAtDepthThree) {
-  Setup(9000, 1, 0, Sale::kAll);
+  Prepare(9000, 1, 0, Sale::kAll);
   state.Site(72).Oil[3] = true;
   random.Push({1, 0});  // Rock, then Water
   PlayComputerTurn(GetGame());
@@ -176,7 +176,7 @@ TEST_F(ComputerTurnTest, StrikeAtDepthThree) {
 }
 
 TEST_F(ComputerTurnTest, SmallLotDrawsGiveUpAfterAThousandAndOne) {
-  Setup(10000, 0, 0, Sale::kOnlyLarge);
+  Prepare(10000, 0, 0, Sale::kOnlyLarge);
   const int before = random.Draws();
   ComputerBuy(GetGame(), "SMALL");
   EXPECT_EQ(random.Draws() - before, 1001);
@@ -191,7 +191,7 @@ TEST_F(ComputerTurnTest, ImpossibleStateWritesTheErrorDump) {
   std::filesystem::create_directories(dir);
   ctx->error_file = (dir / "VEKOIL.ERR").string();
   for (int run = 0; run < 2; ++run) {
-    Setup(6000, 0, 0, Sale::kNone);
+    Prepare(6000, 0, 0, Sale::kNone);
     Computer().WellsDrilled = 3;  // more wells drilled than owned
     try {
       PlayComputerTurn(GetGame());
