@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace vek {
 
@@ -22,5 +24,31 @@ struct GameConfig {
   std::string PlayerDisplayName;   // the caller's first word in proper case, at most 15
   std::string InterBbsFlag;        // line 15
 };
+
+class Widgets;
+
+// The checked settings, or the message of the first check that failed.
+struct GameConfigResult {
+  GameConfig config;
+  std::string error;  // empty when every check passed
+  bool Ok() const { return error.empty(); }
+};
+
+// Checks lines 6-15 of the configuration file (`lines` holds the file's
+// lines from line 1; missing lines count as empty) for the caller named
+// `user_name`. The three paths must lie in a directory that can be searched.
+GameConfigResult ParseGameConfig(const std::vector<std::string>& lines,
+                                 std::string_view user_name);
+
+// The first fifteen lines of the configuration file `path` (fewer when the
+// file is shorter), read shared, read-only and deny-none; a read error ends
+// the program as a run-time error.
+std::vector<std::string> ReadGameConfigLines(const std::string& path);
+
+// Reads the configuration file `path` (shared, read-only, deny none) and
+// checks it; a failed check shows the fatal error box (exit code 2), a read
+// error ends the program as a run-time error.
+GameConfig ReadGameConfig(const std::string& path, std::string_view user_name,
+                          Widgets& widgets);
 
 }  // namespace vek

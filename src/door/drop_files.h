@@ -1,0 +1,25 @@
+// Readers of the seven drop files a BBS writes for its door. Each reads the
+// file in session.DropFilePath (which ends in a separator) and fills
+// UserName, BaudRate, ComPort, AnsiEnabled, SecurityLevel, MinutesAllowed
+// and NodeNumber; on any failure it writes the line to the console and ends
+// the program with exit code 0.
+#pragma once
+
+#include "door/door_session.h"
+#include "door/startup.h"
+
+namespace vek {
+
+void ReadDoorSys(DoorSession& session, StartupConsole& console);     // DOOR.SYS (GAP)
+void ReadDorinfo(DoorSession& session, StartupConsole& console);     // DORINFO1.DEF
+void ReadCallinfo(DoorSession& session, StartupConsole& console);    // CALLINFO.BBS
+void ReadSfdoors(DoorSession& session, StartupConsole& console);     // SFDOORS.DAT
+void ReadChainTxt(DoorSession& session, StartupConsole& console);    // CHAIN.TXT
+void ReadTribbsSys(DoorSession& session, StartupConsole& console);   // TRIBBS.SYS
+void ReadPcboardSys(DoorSession& session, StartupConsole& console);  // PCBOARD.SYS + USERS
+
+// Record sizes of PCBOARD.SYS and USERS.
+inline constexpr int kPcboardRecordSize = 128;
+inline constexpr int kUsersRecordSize = 400;
+
+}  // namespace vek

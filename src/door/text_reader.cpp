@@ -1,0 +1,106 @@
+#include "door/text_reader.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace vek {
+
+TextLoad LoadTextFile(const std::string& path, std::string& out) {
+  out.clear();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return TextLoad::kOpenFailed;
+  bool ok = true;
+  char buffer[4096];
+  for (;;) {
+    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      ok = false;
+      break;
+    }
+    if (got == 0) break;
+    out.append(buffer, static_cast<size_t>(got));
+  }
+  if (::close(fd) != 0) ok = false;
+  return ok ? TextLoad::kOk : TextLoad::kReadFailed;
+}
+
+TextReader::TextReader(std::string_view bytes) : bytes_(bytes) {
+  // A Ctrl-Z marks the end of a DOS text file.
+  size_t eof = bytes_.find('\x1A');
+  if (eof != std::string_view::npos) bytes_ = bytes_.substr(0, eof);
+}
+
+bool TextReader::AtLineEnd() const {
+  return AtEnd() || bytes_[pos_] == '\r' || bytes_[pos_] == '\n';
+}
+
+void TextReader::SkipLineEnd() {
+  if (AtEnd()) return;
+  if (bytes_[pos_] == '\r') {
+    ++pos_;
+    if (!AtEnd() && bytes_[pos_] == '\n') ++pos_;
+  } else if (bytes_[pos_] == '\n') {
+    ++pos_;
+  }
+}
+
+std::string TextReader::ReadText() {
+  std::string line;
+  while (!AtLineEnd()) {
+    if (line.size() < 255) line.push_back(bytes_[pos_]);
+    ++pos_;
+  }
+  SkipLineEnd();
+  return line;
+}
+
+int32_t TextReader::ReadNumber() {
+  auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!AtEnd() && is_space(bytes_[pos_])) ++pos_;
+  if (AtEnd()) return 0;
+  size_t start = pos_;
+  while (!AtEnd() && !is_space(bytes_[pos_])) ++pos_;
+  std::string_view token = bytes_.substr(start, pos_ - start);
+  ReadText();  // the rest of the line
+
+  bool negative = false;
+  size_t i = 0;
+  if (token[0] == '+' || token[0] == '-') {
+    negative = token[0] == '-';
+    i = 1;
+  }
+  if (i == token.size()) {
+    failed_ = true;
+    return 0;
+  }
+  int64_t value = 0;
+  for (; i < token.size(); ++i) {
+    char c = token[i];
+    if (c < '0' || c > '9') {
+      failed_ = true;
+      return 0;
+    }
+    value = value * 10 + (c - '0');
+    if (value > int64_t{1} << 31) {
+      failed_ = true;
+      return 0;
+    }
+  }
+  if (negative) value = -value;
+  if (value > INT32_MAX || value < INT32_MIN) {
+    failed_ = true;
+    return 0;
+  }
+  return static_cast<int32_t>(value);
+}
+
+int16_t TextReader::ReadPortDigit() {
+  std::string line = ReadText();
+  if (line.size() < 4 || line[3] < '0' || line[3] > '9') return 0;
+  return static_cast<int16_t>(line[3] - '0');
+}
+
+}  // namespace vek
