@@ -155,13 +155,13 @@ class DoorProgram {
         .bbs_name = session_.BbsName,
         .caller_total_money = players_.Record().TotalMoney,
         .show_high_scores = [this] { ShowScores(); },
+        .help_file = kHelpFile,
+        .error_file = "VEKOIL.ERR",
         .on_field_drawn =
             [this] {
               Log(true, "User " + CallerName() + " played game number " +
                             IntToText(game_of_day_) + " for day " + IntToText(context_.PlayDay));
             },
-        .help_file = kHelpFile,
-        .error_file = "VEKOIL.ERR",
     };
     PlayGame(game);
     ShowSummary(game);

@@ -34,7 +34,7 @@ GameFixture::GameFixture() {
   widgets = std::make_unique<Widgets>(*door, session.BbsName);
   state.Player(kCaller).Name = "Anna";
   state.Player(kComputer).Name = "Vek";
-  ctx = std::make_unique<GameContext>(GameContext{*widgets, state, random, 2, 21, "VEK", "", "", 0, {}, "VEKOIL.HLP", "VEKOIL.ERR"});
+  ctx = std::make_unique<GameContext>(GameContext{*widgets, state, random, 2, 21, "VEK", "", "", 0, {}, "VEKOIL.HLP", "VEKOIL.ERR", {}});
   ctx->game_number = 2;
   ctx->play_day = 21;
   ctx->computer_name = "VEK";
