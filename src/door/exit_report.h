@@ -1,4 +1,5 @@
-// The run-time error report: the error number and its meaning in words.
+// The run-time error report the door's own exit handler writes to the local
+// screen when the program ends through a run-time error.
 #pragma once
 
 #include <string>
@@ -6,7 +7,8 @@
 
 namespace vek {
 
-// The two lines of the report for a run-time error number.
+// The two lines of the report for a run-time error number: the "terminated"
+// line and the category followed by the message.
 std::vector<std::string> RuntimeErrorReport(int code);
 
 }  // namespace vek
