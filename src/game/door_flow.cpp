@@ -144,25 +144,19 @@ class DoorProgram {
     GameState state;
     state.Player(1).Name = config_.PlayerDisplayName;
     state.Player(2).Name = config_.ComputerDisplayName;
-    GameContext game{
-        .widgets = widgets_,
-        .state = state,
-        .random = *random_,
-        .game_number = context_.GameNumber,
-        .play_day = context_.PlayDay,
-        .computer_name = config_.ComputerName,
-        .caller_first_name = session_.FirstName,
-        .bbs_name = session_.BbsName,
-        .caller_total_money = players_.Record().TotalMoney,
-        .show_high_scores = [this] { ShowScores(); },
-        .help_file = kHelpFile,
-        .error_file = "VEKOIL.ERR",
-        .on_field_drawn =
-            [this] {
-              Log(true, "User " + CallerName() + " played game number " +
-                            IntToText(game_of_day_) + " for day " + IntToText(context_.PlayDay));
-            },
+    GameContext game(widgets_, state, *random_);
+    game.game_number = context_.GameNumber;
+    game.play_day = context_.PlayDay;
+    game.computer_name = config_.ComputerName;
+    game.caller_first_name = session_.FirstName;
+    game.bbs_name = session_.BbsName;
+    game.caller_total_money = players_.Record().TotalMoney;
+    game.show_high_scores = [this] { ShowScores(); };
+    game.on_field_drawn = [this] {
+      Log(true, "User " + CallerName() + " played game number " + IntToText(game_of_day_) +
+                    " for day " + IntToText(context_.PlayDay));
     };
+    game.help_file = kHelpFile;
     PlayGame(game);
     ShowSummary(game);
     scores_.UpdateScoresAndBulletins("", state.Player(1).Money);

@@ -14,6 +14,8 @@
 namespace vek {
 
 struct GameContext {
+  GameContext(Widgets& w, GameState& s, Random& r) : widgets(w), state(s), random(r) {}
+
   Widgets& widgets;
   GameState& state;  // names already set in both PlayerStates
   Random& random;
@@ -24,9 +26,9 @@ struct GameContext {
   std::string bbs_name;           // "Returning you to " on the error screens
   int32_t caller_total_money = 0; // the player record's total before this game
   std::function<void()> show_high_scores;  // the H key; may be empty
+  std::function<void()> on_field_drawn;    // once the field is drawn, before the first move
   std::string help_file = "VEKOIL.HLP";
   std::string error_file = "VEKOIL.ERR";
-  std::function<void()> on_field_drawn;  // once the field is drawn, before the first move
 };
 
 // One game in progress: the context, the field screen drawn from its state,

@@ -34,13 +34,15 @@ GameFixture::GameFixture() {
   widgets = std::make_unique<Widgets>(*door, session.BbsName);
   state.Player(kCaller).Name = "Anna";
   state.Player(kComputer).Name = "Vek";
-  ctx = std::make_unique<GameContext>(GameContext{*widgets, state, random, 2, 21, "VEK", "", "", 0, {}, "VEKOIL.HLP", "VEKOIL.ERR", {}});
+  ctx = std::make_unique<GameContext>(*widgets, state, random);
   ctx->game_number = 2;
   ctx->play_day = 21;
   ctx->computer_name = "VEK";
   ctx->caller_first_name = session.FirstName;
   ctx->bbs_name = session.BbsName;
   ctx->show_high_scores = [this] { ++high_score_calls; };
+  ctx->help_file = "VEKOIL.HLP";
+  ctx->error_file = "VEKOIL.ERR";
   NewBoard();
 }
 
