@@ -88,11 +88,19 @@ bool NextLines(Widgets& w, Pager& pager, int lines, int first_line, const Header
   return true;
 }
 
+// Centred in `width` characters (colour sequences count) like PadCentre, but
+// without the blanks on the right: the last-month line's text is wider
+// than 80 columns with them, and the wrap would push the header a line down.
+std::string CentreNoTail(const std::string& text, int width) {
+  if (static_cast<int>(text.size()) >= width) return PadCentre(text, width, ' ');
+  return std::string((width - text.size()) / 2, ' ') + text;
+}
+
 std::string ScorerLine(std::string_view title, const HighScorer& scorer) {
-  return PadCentre(std::string(title) + Sgr("37") + "InterBBS " + Sgr("32") + "Hi Scorer: " +
+  return CentreNoTail(std::string(title) + Sgr("37") + "InterBBS " + Sgr("32") + "Hi Scorer: " +
                        Sgr("37") + scorer.Name + " " + Sgr("32") + "with " + Sgr("37") + "$" +
-                       WithCommas(scorer.Score),
-                   111, ' ');
+                          WithCommas(scorer.Score),
+                      111);
 }
 
 void ScoresHeader(Door& door, const LeagueScoreFile& scores) {
