@@ -35,6 +35,16 @@ def start_door(root, caller, faketime=None):
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
 
 
+def start_game(root):
+    """Starts the door for a caller and plays from the title to the first choice line."""
+    caller = Caller()
+    proc = start_door(root, caller)
+    answer(caller, "Press a key to continue", "x")
+    answer(caller, "Please Choose P, H, I, or Q", "p")
+    caller.wait_for("Your Choice >>")
+    return caller, proc
+
+
 def answer(caller, prompt, keys):
     caller.wait_for(prompt)
     caller.type(keys)
@@ -51,11 +61,7 @@ def finish(proc, timeout=30):
 def test_first_caller_plays_a_game_and_leaves_feedback():
     with tempfile.TemporaryDirectory() as root:
         make_bbs(root)
-        caller = Caller()
-        proc = start_door(root, caller)
-        answer(caller, "Press a key to continue", "x")
-        answer(caller, "Please Choose P, H, I, or Q", "p")
-        caller.wait_for("Your Choice >>")
+        caller, proc = start_game(root)
         # The field: titles, legend and stats panel at their places and colours.
         assert caller.at(30, 1, 20) == "■[ Drilling Field ]■"
         assert caller.colour(31, 1) == (14, 2)
@@ -93,11 +99,7 @@ def test_first_caller_plays_a_game_and_leaves_feedback():
 def test_hang_up_during_the_game_records_nothing():
     with tempfile.TemporaryDirectory() as root:
         make_bbs(root)
-        caller = Caller()
-        proc = start_door(root, caller)
-        answer(caller, "Press a key to continue", "x")
-        answer(caller, "Please Choose P, H, I, or Q", "p")
-        caller.wait_for("Your Choice >>")
+        caller, proc = start_game(root)
         caller.release_slave()
         caller.hang_up()
         assert finish(proc) == 0
