@@ -1,33 +1,21 @@
 #include "door/ansi_interpreter.h"
 
 #include <array>
-#include <vector>
+#include <iterator>
 
 namespace vek {
 namespace {
 
-// PC colour of each ANSI colour digit.
+constexpr uint8_t kEsc = 0x1B;
+constexpr size_t kMaxPending = 255;
+
+// PC colour of each ANSI colour digit (the door's colour table read backwards).
 constexpr std::array<uint8_t, 8> kPcOfAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
 
 bool IsDigit(uint8_t ch) { return ch >= '0' && ch <= '9'; }
 
-// The numbers of a parameter text ("10;20" -> 10, 20); an empty run is 0.
-std::vector<int> Parameters(std::string_view params) {
-  std::vector<int> numbers;
-  int value = 0;
-  for (char c : params) {
-    if (c == ';') {
-      numbers.push_back(value);
-      value = 0;
-    } else if (value < 10000) {
-      value = value * 10 + (c - '0');
-    }
-  }
-  numbers.push_back(value);
-  return numbers;
-}
-
-uint8_t ApplySgr(uint8_t attr, int n) {
+// One "m" parameter applied to an attribute; unknown numbers leave it.
+uint8_t ApplyRendition(uint8_t attr, int n) {
   if (n == 0) return 0x07;
   if (n == 1) return attr | 0x08;
   if (n == 5) return attr | 0x80;
@@ -38,6 +26,22 @@ uint8_t ApplySgr(uint8_t attr, int n) {
 
 }  // namespace
 
+AnsiInterpreter::Params AnsiInterpreter::ParseParams(std::string_view text) {
+  Params params{text, {}};
+  if (text.empty()) return params;
+  int value = 0;
+  for (char c : text) {
+    if (c == ';') {
+      params.numbers.push_back(value);
+      value = 0;
+    } else if (value < 100000) {  // longer runs are far outside the screen anyway
+      value = value * 10 + (c - '0');
+    }
+  }
+  params.numbers.push_back(value);
+  return params;
+}
+
 void AnsiInterpreter::LocalAnsiPut(uint8_t ch) {
   if (pending_.empty()) {
     PutPlain(ch);
@@ -46,34 +50,32 @@ void AnsiInterpreter::LocalAnsiPut(uint8_t ch) {
   } else if (pending_.size() == 2) {
     AfterBracket(ch);
   } else if (IsDigit(ch) || ch == ';') {
-    if (pending_.size() < 255) pending_.push_back(static_cast<char>(ch));
+    if (pending_.size() < kMaxPending) pending_.push_back(static_cast<char>(ch));
   } else {
-    std::string params = pending_.substr(2);
-    pending_.clear();
-    Final(ch, params);
+    Finish(ch);
   }
 }
 
 // A byte outside any sequence.
 void AnsiInterpreter::PutPlain(uint8_t ch) {
   switch (ch) {
-    case 0x1B:
-      pending_.assign(1, static_cast<char>(0x1B));
+    case kEsc:
+      pending_.assign(1, static_cast<char>(kEsc));
       return;
     case 0x00:
       return;
     case 0x08:
-    case 0x7F:  // erase the character left of the cursor
+    case 0x7F:  // erases the character left of the cursor
       if (screen_.WhereX() > 1) {
         screen_.Put(0x08);
         screen_.Put(' ');
         screen_.Put(0x08);
       }
       return;
-    case 0x09: {  // spaces to the next column that leaves 1 when divided by 8
+    case 0x09: {  // spaces up to the next column that leaves 1 when divided by 8
       int col = screen_.WhereX();
-      int next = ((col - 1) / 8 + 1) * 8 + 1;
-      for (int i = col; i < next; ++i) screen_.Put(' ');
+      int stop = ((col - 1) / 8 + 1) * 8 + 1;
+      for (int i = col; i < stop; ++i) screen_.Put(' ');
       return;
     }
     case 0x0C:
@@ -90,89 +92,90 @@ void AnsiInterpreter::AfterEscape(uint8_t ch) {
     pending_.push_back('[');
     return;
   }
-  screen_.PutGlyph(0x1B);
-  if (ch == 0x1B) return;  // the new ESC stays pending
+  screen_.PutGlyph(kEsc);
+  if (ch == kEsc) return;  // the new ESC stays pending
   screen_.PutGlyph(ch);
   pending_.clear();
 }
 
-// ESC "[" seen: single-letter commands, or the start of parameters.
+void AnsiInterpreter::Run(AnsiInterpreter& self, const Command* table, size_t size,
+                          uint8_t final, const Params& params) {
+  for (size_t i = 0; i < size; ++i) {
+    if (table[i].final == final) {
+      (self.*table[i].run)(params);
+      return;
+    }
+  }
+}
+
+// ESC "[" seen: a bare command, or the first digit of the parameters. Any
+// other character (";" included) drops the sequence.
 void AnsiInterpreter::AfterBracket(uint8_t ch) {
+  static constexpr Command kBare[] = {
+      {'s', &AnsiInterpreter::SaveCursor},     {'u', &AnsiInterpreter::RestoreCursor},
+      {'K', &AnsiInterpreter::ClearLine},      {'H', &AnsiInterpreter::CursorPosition},
+      {'F', &AnsiInterpreter::CursorPosition}, {'A', &AnsiInterpreter::CursorUp},
+      {'B', &AnsiInterpreter::CursorDown},     {'C', &AnsiInterpreter::CursorRight},
+      {'D', &AnsiInterpreter::CursorLeft},
+  };
   if (IsDigit(ch)) {
     pending_.push_back(static_cast<char>(ch));
     return;
   }
   pending_.clear();
-  switch (ch) {
-    case 's':
-      saved_col_ = screen_.WhereX();
-      saved_row_ = screen_.WhereY();
-      break;
-    case 'u':
-      screen_.GotoXY(saved_col_, saved_row_);
-      break;
-    case 'K':
-      screen_.ClearToEndOfLine();
-      break;
-    case 'H':
-    case 'F':
-      screen_.GotoXY(1, 1);
-      break;
-    case 'A':
-    case 'B':
-    case 'C':
-    case 'D':
-      MoveRelative(ch, 1);
-      break;
-    default:
-      break;  // dropped
-  }
-}
-
-void AnsiInterpreter::MoveRelative(uint8_t direction, int n) {
-  int x = screen_.WhereX();
-  int y = screen_.WhereY();
-  switch (direction) {
-    case 'A': y -= n; break;
-    case 'B': y += n; break;
-    case 'C': x += n; break;
-    default: x -= n; break;
-  }
-  screen_.GotoXY(x, y);
+  Run(*this, kBare, std::size(kBare), ch, Params{});
 }
 
 // A sequence with parameters has ended in `final`.
-void AnsiInterpreter::Final(uint8_t final, const std::string& params) {
-  std::vector<int> numbers = Parameters(params);
-  switch (final) {
-    case 'A':
-    case 'B':
-    case 'C':
-    case 'D':
-      MoveRelative(final, numbers[0]);
-      break;
-    case 'H':
-    case 'F': {
-      size_t semi = params.find(';');
-      if (semi == std::string::npos) {
-        screen_.GotoXY(1, numbers[0]);
-      } else if (semi + 1 < params.size() && IsDigit(params[semi + 1])) {
-        screen_.GotoXY(numbers[1], numbers[0]);
-      }
-      break;
-    }
-    case 'J':
-      if (numbers[0] == 2) screen_.ClearWindow();
-      break;
-    case 'm': {
-      uint8_t attr = screen_.Attr();
-      for (int n : numbers) attr = ApplySgr(attr, n);
-      screen_.SetAttr(attr);
-      break;
-    }
-    default:
-      break;
+void AnsiInterpreter::Finish(uint8_t final) {
+  static constexpr Command kWithParams[] = {
+      {'A', &AnsiInterpreter::CursorUp},       {'B', &AnsiInterpreter::CursorDown},
+      {'C', &AnsiInterpreter::CursorRight},    {'D', &AnsiInterpreter::CursorLeft},
+      {'H', &AnsiInterpreter::CursorPosition}, {'F', &AnsiInterpreter::CursorPosition},
+      {'J', &AnsiInterpreter::EraseDisplay},   {'m', &AnsiInterpreter::SelectRendition},
+  };
+  std::string text = pending_.substr(2);
+  pending_.clear();
+  Run(*this, kWithParams, std::size(kWithParams), final, ParseParams(text));
+}
+
+void AnsiInterpreter::SaveCursor(const Params&) {
+  saved_col_ = screen_.WhereX();
+  saved_row_ = screen_.WhereY();
+}
+
+void AnsiInterpreter::RestoreCursor(const Params&) { screen_.GotoXY(saved_col_, saved_row_); }
+
+void AnsiInterpreter::ClearLine(const Params&) { screen_.ClearToEndOfLine(); }
+
+// Bare: home. "row": column 1 of the row. "row;col": there. "row;": stays.
+void AnsiInterpreter::CursorPosition(const Params& p) {
+  size_t semi = p.text.find(';');
+  if (semi == std::string_view::npos) {
+    screen_.GotoXY(1, p.Get(0, 1));
+  } else if (semi + 1 < p.text.size() && IsDigit(static_cast<uint8_t>(p.text[semi + 1]))) {
+    screen_.GotoXY(p.Get(1, 1), p.Get(0, 1));
   }
+}
+
+void AnsiInterpreter::CursorUp(const Params& p) { MoveBy(0, -p.Get(0, 1)); }
+void AnsiInterpreter::CursorDown(const Params& p) { MoveBy(0, p.Get(0, 1)); }
+void AnsiInterpreter::CursorRight(const Params& p) { MoveBy(p.Get(0, 1), 0); }
+void AnsiInterpreter::CursorLeft(const Params& p) { MoveBy(-p.Get(0, 1), 0); }
+
+// A move that would leave the window is ignored by the screen.
+void AnsiInterpreter::MoveBy(int dx, int dy) {
+  screen_.GotoXY(screen_.WhereX() + dx, screen_.WhereY() + dy);
+}
+
+void AnsiInterpreter::EraseDisplay(const Params& p) {
+  if (p.Get(0, 0) == 2) screen_.ClearWindow();
+}
+
+void AnsiInterpreter::SelectRendition(const Params& p) {
+  uint8_t attr = screen_.Attr();
+  for (int n : p.numbers) attr = ApplyRendition(attr, n);
+  screen_.SetAttr(attr);
 }
 
 }  // namespace vek

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/screen_buffer.h"
 
@@ -23,12 +24,44 @@ class AnsiInterpreter {
   uint8_t Attr() const { return screen_.Attr(); }
   const std::string& Pending() const { return pending_; }
 
+  // The parameters of a sequence: the text between ESC "[" and the final
+  // character, and its numbers (a run of digits each, 0 for an empty run).
+  struct Params {
+    std::string_view text;
+    std::vector<int> numbers;
+    // Number `index`, or `missing` when the sequence has no parameters.
+    int Get(size_t index, int missing) const {
+      return index < numbers.size() ? numbers[index] : missing;
+    }
+  };
+  static Params ParseParams(std::string_view text);
+
  private:
+  using Handler = void (AnsiInterpreter::*)(const Params&);
+  struct Command {
+    uint8_t final;
+    Handler run;
+  };
+
   void PutPlain(uint8_t ch);
   void AfterEscape(uint8_t ch);
   void AfterBracket(uint8_t ch);
-  void MoveRelative(uint8_t direction, int n);
-  void Final(uint8_t final, const std::string& params);
+  void Finish(uint8_t final);
+  static void Run(AnsiInterpreter& self, const Command* table, size_t size, uint8_t final,
+                  const Params& params);
+
+  // One handler per sequence; `params` is empty for the bare forms.
+  void SaveCursor(const Params&);       // ESC[s
+  void RestoreCursor(const Params&);    // ESC[u
+  void ClearLine(const Params&);        // ESC[K
+  void CursorPosition(const Params&);   // ESC[H, ESC[F, ESC[row;colH
+  void CursorUp(const Params&);         // ESC[nA
+  void CursorDown(const Params&);       // ESC[nB
+  void CursorRight(const Params&);      // ESC[nC
+  void CursorLeft(const Params&);       // ESC[nD
+  void EraseDisplay(const Params&);     // ESC[2J
+  void SelectRendition(const Params&);  // ESC[...m
+  void MoveBy(int dx, int dy);
 
   ScreenBuffer& screen_;
   std::string pending_;  // the escape sequence in progress, empty when none

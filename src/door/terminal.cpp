@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 
@@ -19,10 +20,19 @@ constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 constexpr std::string_view kCarrierLost = "Loss of Carrier Detected!  Returning to BBS!";
 constexpr uint8_t kStatusAttr = 0x70;
+// The longest one idle wait blocks, so time limits are seen within a second.
+constexpr int kIdleSliceMs = 1000;
 
 // A waiting hang-up, terminate or interrupt signal ends the session.
 void CheckEndSignal() {
   if (EndSignalPending()) EndProgram(0);
+}
+
+// A number right-aligned in `width` places; a longer one is written whole.
+std::string RightAligned(int value, size_t width) {
+  std::string text = std::to_string(value);
+  if (text.size() < width) text.insert(0, width - text.size(), ' ');
+  return text;
 }
 
 int32_t SecondsSince(int32_t start, int32_t now) {
@@ -135,22 +145,25 @@ uint8_t Door::DoorGetKey() {
 
 void Door::IdlePass(int32_t& start, int& minute_count) {
   CheckEndSignal();
-  int32_t now = GetClock().Now().SecondsOfDay();
-  int32_t elapsed = SecondsSince(start, now);
+  // A caller who hangs up while the door waits ends the session at once
+  // instead of holding the node until the inactivity limit.
+  if (IsRemote() && !Carrier()) EndSession(kCarrierLost, false);
+  DateTime now = GetClock().Now();
+  int32_t elapsed = SecondsSince(start, now.SecondsOfDay());
   if (elapsed > 60) {
     DrawStatusLine(false);
-    start = now;
+    start = now.SecondsOfDay();
     elapsed = 0;
     if (++minute_count >= 3) EndSession("Keyboard input time has expired!", true);
   }
   if (MinutesLeft() < 1) EndSession("Sorry, your time has expired!", true);
-  // A caller who hangs up while the door waits ends the session at once
-  // instead of holding the node until the inactivity limit.
-  if (IsRemote() && !Carrier()) EndSession(kCarrierLost, false);
-  ReleaseTimeSlice();
+  // Blocks for input, at most a second and never past the next minute mark
+  // (the first whole second with more than 60 elapsed).
+  int to_mark = (61 - elapsed) * 1000 - now.hundredths * 10;
+  IdleWait(std::clamp(to_mark, 1, kIdleSliceMs));
 }
 
-void Door::ReleaseTimeSlice() { IdleWait(1000); }
+void Door::ReleaseTimeSlice() { IdleWait(kIdleSliceMs); }
 
 std::string Door::DoorReadLine(int maximum) {
   if (maximum <= 0) maximum = 80;
@@ -219,19 +232,22 @@ void Door::RestoreScreenRect(int col1, int row1, int col2, int row2,
 }
 
 void Door::RepaintFromBuffer(const std::vector<uint8_t>& buffer) {
+  // The cells go out as one run of bytes; what each end receives is the same
+  // as writing them one by one.
+  std::string out;
   uint8_t previous = 0;
   for (int r = 1; r <= 23; ++r) {
-    int last_col = r == 23 ? 78 : 80;
+    int last_col = r == 23 ? 78 : 80;  // the caller's screen must not scroll
     for (int c = 1; c <= last_col; ++c) {
       size_t i = static_cast<size_t>(((r - 1) * ScreenBuffer::kCols + (c - 1)) * 2);
-      if (i + 1 >= buffer.size()) return;
-      uint8_t ch = buffer[i];
+      if (i + 1 >= buffer.size()) break;
       uint8_t attr = buffer[i + 1];
-      if (session_.AnsiEnabled && attr != previous) DoorWrite(ColorSequence(attr));
+      if (session_.AnsiEnabled && attr != previous) out += ColorSequence(attr);
       previous = attr;
-      DoorWrite(std::string_view(reinterpret_cast<const char*>(&ch), 1));
+      out.push_back(static_cast<char>(buffer[i]));
     }
   }
+  DoorWrite(out);
 }
 
 // --- Time -----------------------------------------------------------------
@@ -274,8 +290,6 @@ void Door::DrawStatusLine(bool clear) {
   s.SetCursorVisible(false);
   int x = s.WhereX();
   int y = s.WhereY();
-  int top = s.WindowTop();
-  int bottom = s.WindowBottom();
   uint8_t attr = s.Attr();
 
   s.SetWindow(24, 25);
@@ -297,14 +311,14 @@ void Door::DrawStatusLine(bool clear) {
   } else {
     put(2, 24, session_.UserName + " ");
     put(40 - static_cast<int>(session_.DoorTitle.size()) / 2, 24, session_.DoorTitle);
-    put(66, 24, "Time On  : " + PadLeft(IntToText(MinutesOnline()), 3, ' '));
+    put(66, 24, "Time On  : " + RightAligned(MinutesOnline(), 3));
     put(2, 25, "Security Level: " + IntToText(session_.SecurityLevel));
     put(33, 25, "[HOME] For Help");
     std::string speed = IsRemote() ? "(" + IntToText(session_.BaudRate) + ")" : "(LOCAL)";
     put(55 - static_cast<int>(speed.size()) / 2, 25, speed);
-    put(66, 25, "Time Left :" + PadLeft(IntToText(MinutesLeft()), 3, ' '));
+    put(66, 25, "Time Left :" + RightAligned(MinutesLeft(), 3));
   }
-  s.SetWindow(top, bottom);
+  s.SetWindow(1, 23);
   s.GotoXY(x, y);
   s.SetAttr(attr);
   s.SetCursorVisible(true);

@@ -66,6 +66,11 @@ class Door {
   int WaitRemoteByte(int seconds);
   // Throws away keys typed ahead at either end.
   void DrainKeys();
+  // Non-blocking looks at each end on its own (the chat needs them apart).
+  bool LocalKeyWaiting();
+  bool RemoteByteWaiting();
+  // A remote session's line is open and its carrier present.
+  bool Carrier();
 
   // --- Local screen -----------------------------------------------------
   // Absolute coordinates; two bytes a cell, character first.
@@ -82,6 +87,9 @@ class Door {
   // Presents the local screen and waits for input at most `ms`.
   void IdleWait(int ms);
   void ReleaseTimeSlice();
+  // The DOS multitasker found at start-up: always 0 here, as Linux runs no
+  // DOS multitasker; the idle wait blocking in poll gives the processor back.
+  static int DetectMultitasker() { return 0; }
   // Brings the sysop's terminal up to date with the screen buffer.
   void Present();
 
@@ -100,9 +108,6 @@ class Door {
  private:
   void IdlePass(int32_t& start, int& minute_count);
   void SendRemote(std::string_view bytes);
-  bool LocalKeyWaiting();
-  bool RemoteByteWaiting();
-  bool Carrier();
   // Sends a terminal probe and takes its answer when the first byte is `answer`.
   bool Probe(std::string_view probe, uint8_t answer);
 
