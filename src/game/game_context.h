@@ -14,6 +14,8 @@
 namespace vek {
 
 struct GameContext {
+  GameContext(Widgets& w, GameState& s, Random& r) : widgets(w), state(s), random(r) {}
+
   Widgets& widgets;
   GameState& state;  // names already set in both PlayerStates
   Random& random;

@@ -165,9 +165,10 @@ char MainMenu(Widgets& w, std::string_view game_name, int b) {
   w.WriteAt(17, 19, kWhite, b, Cp437(U"└"));
   w.WriteAt(18, 19, kBlack, b, std::string(45, '\xC4') + Cp437(U"┘"));
 
+  // Keys typed ahead never choose; after that only P, H, I and Q count.
   Door& door = w.GetDoor();
+  door.DrainKeys();
   for (;;) {
-    door.DrainKeys();
     char key = static_cast<char>(std::toupper(door.DoorGetKey()));
     if (key == 'P' || key == 'H' || key == 'I' || key == 'Q') return key;
   }

@@ -28,6 +28,7 @@ const Case kCases[] = {
     {"bright red keeps background", 1, 1, "\x1b[44m\x1b[1;31m", 1, 1, 0x1C, 0, ""},
     {"reset", 1, 1, "\x1b[5;1;33;41m\x1b[0m", 1, 1, 0x07, 0, ""},
     {"blink", 1, 1, "\x1b[5m", 1, 1, 0x87, 0, ""},
+    {"empty run is a zero", 1, 1, "\x1b[1;;32m", 1, 1, 0x02, 0, ""},
     {"unknown colour number ignored", 1, 1, "\x1b[44;99;33m", 1, 1, 0x16, 0, ""},
     {"m right after bracket dropped", 1, 1, "\x1b[44m\x1b[mX", 2, 1, 0x17, 1, "X "},
     {"J other than 2 ignored", 1, 1, "abc\x1b[3J\x1b[J", 4, 1, 0x07, 1, "abc"},

@@ -85,7 +85,7 @@ class DropFileRead : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(DropFileRead, FillsTheSession) {
   const FormatCase& c = GetParam();
-  ScratchDir dir;
+  DropDir dir;
   dir.Write(c.file_name, c.bytes);
   DoorSession session;
   session.DropFilePath = dir.Path();
@@ -163,7 +163,7 @@ class DropFileFailure : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(DropFileFailure, WritesItsLineAndEnds) {
   const FailureCase& c = GetParam();
-  ScratchDir dir;
+  DropDir dir;
   if (!c.bytes.empty()) dir.Write(c.file_name, c.bytes);
   DoorSession session;
   session.DropFilePath = dir.Path();
@@ -213,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
 // only opens for reading counts as missing.
 TEST(DropFilePresence, ReadOnlyFileIsReportedAsNotFound) {
   if (geteuid() == 0) GTEST_SKIP() << "root opens read-only files for writing";
-  ScratchDir dir;
+  DropDir dir;
   std::string file = dir.Write("DOOR.SYS", DoorSys("COM1:", "2400", "GR"));
   ASSERT_EQ(chmod(file.c_str(), 0444), 0);
   DoorSession session;
@@ -226,7 +226,7 @@ TEST(DropFilePresence, ReadOnlyFileIsReportedAsNotFound) {
 // A directory entry opens for reading but never for writing, even for root:
 // the presence test must reject it instead of going on to read it.
 TEST(DropFilePresence, EntryThatOnlyOpensForReadingIsNotFound) {
-  ScratchDir dir;
+  DropDir dir;
   ASSERT_EQ(mkdir((dir.Path() + "tribbs.sys").c_str(), 0755), 0);
   DoorSession session;
   session.DropFilePath = dir.Path();
@@ -282,7 +282,7 @@ TEST(Pcboard, ReadsBothRecords) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.speed);
-    ScratchDir dir;
+    DropDir dir;
     dir.Write("PCBOARD.SYS", PcboardSys(c.speed, c.user_record, "  PETE PCB", 300, 7, '2', 'Y'));
     dir.Write("USERS", Users({10, 20, 250}));
     DoorSession session;
@@ -318,7 +318,7 @@ TEST(Pcboard, Failures) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    ScratchDir dir;
+    DropDir dir;
     if (!c.pcboard.empty()) dir.Write("pcboard.sys", c.pcboard);
     if (!c.users.empty()) dir.Write("users", c.users);
     DoorSession session;

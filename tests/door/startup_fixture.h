@@ -21,22 +21,22 @@
 
 namespace vek::test {
 
-class ScratchDir {
+class DropDir {
  public:
-  ScratchDir() {
+  DropDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "vekstartXXXXXX").string();
     char* made = mkdtemp(pattern.data());
     if (made == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern + "/";
   }
-  ~ScratchDir() {
+  ~DropDir() {
     std::error_code ignored;
     std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, ignored);
     std::filesystem::remove_all(path_, ignored);
   }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
+  DropDir(const DropDir&) = delete;
+  DropDir& operator=(const DropDir&) = delete;
 
   // The directory, ending in "/".
   const std::string& Path() const { return path_; }

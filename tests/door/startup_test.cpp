@@ -18,7 +18,7 @@ std::string GoodDoorSys() {
 
 // A scratch directory holding DOOR.SYS and a configuration file.
 struct StartupRun {
-  ScratchDir dir;
+  DropDir dir;
   RecordingConsole rec;
   DoorSession session;
   FakeClock clock{DateTime{1996, 7, 4, 14, 5, 9, 0}};

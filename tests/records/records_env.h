@@ -15,7 +15,7 @@
 #include "records/game_config.h"
 #include "records/play_context.h"
 #include "records/widgets.h"
-#include "support/fakes.h"
+#include "support/door_fixture.h"
 
 namespace vek::test {
 
@@ -40,26 +40,14 @@ class ScratchDir {
   std::filesystem::path previous_;
 };
 
-struct RecordsEnv {
+struct RecordsEnv : DoorFixture {
   // A remote session (the caller's line keeps every byte sent) when `remote`.
   explicit RecordsEnv(DateTime now = DateTime{2026, 12, 22, 10, 0, 0, 0}, bool remote = false)
-      : clock(now), keyboard(clock), line(clock) {
+      : DoorFixture(remote, true, now) {
     session.UserName = "Bob Smith";
     session.FirstName = "Bob";
-    session.BbsName = "Test BBS";
     session.MinutesAllowed = 600;
     session.NodeNumber = 1;
-    DoorDevices devices;
-    devices.clock = &clock;
-    devices.screen = &screen;
-    devices.keyboard = &keyboard;
-    if (remote) {
-      session.BaudRate = 38400;
-      session.ComPort = 1;
-      line.ComOpen(1);
-      devices.line = &line;
-    }
-    door = std::make_unique<Door>(session, devices);
     widgets = std::make_unique<Widgets>(*door, session.BbsName, true);
 
     config.AsciiBulletinPath = "PLAIN.BLT";
@@ -71,12 +59,6 @@ struct RecordsEnv {
   }
 
   ScratchDir dir;
-  FakeClock clock;
-  ScreenBuffer screen;
-  ScriptedKeyboard keyboard;
-  FakeLine line;
-  DoorSession session;
-  std::unique_ptr<Door> door;
   std::unique_ptr<Widgets> widgets;
   GameConfig config;
   PlayContext context;

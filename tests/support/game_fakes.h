@@ -14,6 +14,7 @@ class ScriptedRandom : public Random {
   explicit ScriptedRandom(int fallback = 99) : fallback_(fallback) {}
   void Push(std::initializer_list<int> values) { queue_.insert(queue_.end(), values); }
   void SetFallback(int fallback) { fallback_ = fallback; }
+  void Clear() { queue_.clear(); }
   int Uniform(int n) override {
     int v = fallback_;
     if (!queue_.empty()) {

@@ -1,0 +1,46 @@
+"""The sysop's side: a local logon in a tmux pane, the status rows, and the terminal restored."""
+
+import os
+import tempfile
+import time
+
+from test_door_session import make_bbs
+from vekterm import SysopPane, binary
+
+
+def test_local_logon_shows_the_door_and_restores_the_terminal():
+    with tempfile.TemporaryDirectory() as root:
+        make_bbs(root, games_per_day="3")
+        stty_file = os.path.join(root, "stty")
+        command = ("stty -g > %s.before; %s VEKOIL.CFG /L; echo EXIT=$? > %s.code; stty -g > %s.after"
+                   % (stty_file, binary("VEKOIL"), stty_file, stty_file))
+        pane = SysopPane(command, cwd=root, name="veksysop%d" % os.getpid())
+        try:
+            pane.wait_for("Please enter your name:")
+            pane.keys("Sam Sysop", "Enter")
+            screen = pane.wait_for("Press a key to continue")
+            assert "Sam Sysop" in screen.splitlines()[23]
+            assert "(LOCAL)" in screen.splitlines()[24]
+            assert "Time Left : 60" in screen.splitlines()[24]
+            pane.keys("x")
+            pane.wait_for("Please Choose P, H, I, or Q")
+            pane.keys("Home")
+            pane.wait_for("[F6] Take 5 Minutes")
+            pane.keys("Home")
+            pane.wait_for("Security Level: 0")
+            pane.keys("q")
+            pane.wait_for("Quit Now?")
+            pane.keys("y")
+            pane.wait_for("Would You Like To View The Scores?")
+            pane.keys("n")
+            pane.wait_for("Would You Like To Leave The Sysop Feedback?")
+            pane.keys("n")
+            deadline = time.time() + 20
+            while not os.path.exists(stty_file + ".after") and time.time() < deadline:
+                time.sleep(0.1)
+            with open(stty_file + ".code") as f:
+                assert f.read().strip() == "EXIT=0"
+            with open(stty_file + ".before") as a, open(stty_file + ".after") as b:
+                assert a.read() == b.read()
+        finally:
+            pane.close()
