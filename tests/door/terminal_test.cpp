@@ -141,16 +141,19 @@ TEST(DoorGetKey, KeysFromEitherEndTheLocalOneFirst) {
 }
 
 TEST(DoorGetKey, ThreeMinuteMarksWithoutAKeyEndTheSession) {
-  DoorFixture f(true);
-  auto end = f.Ends([&] { f.door->DoorGetKey(); });
-  ASSERT_TRUE(end);
-  EXPECT_EQ(end->Code(), 0);
-  EXPECT_FALSE(end->IsRuntimeError());
-  // Marks at 61, 122 and 183 seconds, then the one-second pause.
-  EXPECT_EQ(f.NowMs(), 184000);
-  EXPECT_TRUE(f.ScreenHas("Keyboard input time has expired!"));
-  EXPECT_NE(f.Sent().find("\x1b[23;1H\x1b[0;1;33;40m"), std::string::npos);
-  EXPECT_NE(f.Sent().find("Keyboard input time has expired!"), std::string::npos);
+  // Marks at the first whole seconds past 60, 120 and 180, then the pause;
+  // the idle waits never sleep past a mark.
+  for (auto [hundredths, ends_at] : {std::pair{0, 184000}, std::pair{50, 183500}}) {
+    DoorFixture f(true, true, DateTime{2026, 12, 22, 10, 0, 0, hundredths});
+    auto end = f.Ends([&] { f.door->DoorGetKey(); });
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->Code(), 0);
+    EXPECT_FALSE(end->IsRuntimeError());
+    EXPECT_EQ(f.NowMs(), ends_at);
+    EXPECT_TRUE(f.ScreenHas("Keyboard input time has expired!"));
+    EXPECT_NE(f.Sent().find("\x1b[23;1H\x1b[0;1;33;40m"), std::string::npos);
+    EXPECT_NE(f.Sent().find("Keyboard input time has expired!"), std::string::npos);
+  }
 }
 
 TEST(DoorGetKey, AKeyJustBeforeTheThirdMarkArrives) {
