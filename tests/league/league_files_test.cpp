@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/temp_dir.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -336,21 +338,9 @@ TEST(LeagueRules, HeaderRecordAndDailyFileName) {
 
 namespace fs = std::filesystem;
 
-class LeagueFiles : public ::testing::Test {
+class LeagueFiles : public test::TempDirTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("vek_league_" + std::to_string(getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    SetOpenMode(2);
-  }
-  void TearDown() override {
-    SetOpenMode(2);
-    fs::remove_all(dir_);
-  }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  LeagueFiles() : TempDirTest("vek_league_") {}
   Bytes Get(const std::string& name) const {
     std::ifstream in(Path(name), std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
@@ -367,7 +357,6 @@ class LeagueFiles : public ::testing::Test {
     for (const BbsListEntry& bbs : list) out.emplace_back(bbs.Number, bbs.Name);
     return out;
   }
-  fs::path dir_;
 };
 
 BbsListEntry Bbs(std::string name) { return {99, std::move(name), "Sysop", "City", "555-1212"}; }
