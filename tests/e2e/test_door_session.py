@@ -229,9 +229,13 @@ def expected_bulletin(scores, ansi):
     return head + rows + [foot]
 
 
-def check_bulletins(root, scores):
-    """Both bulletins: the lines the table gives, a credit line, CR LF after every line."""
-    for name, ansi in (("OIL.ASC", False), ("OIL.ANS", True)):
+def check_bulletins(root, scores, plain_entries=None):
+    """Both bulletins: the lines the table gives, a credit line, CR LF after every line.
+
+    The plain bulletin is written before the ANSI one and may list `plain_entries` instead.
+    """
+    plain = dict(scores, entries=plain_entries or scores["entries"])
+    for name, ansi, scores in (("OIL.ASC", False, plain), ("OIL.ANS", True, scores)):
         with open(os.path.join(root, "bull", name), "rb") as f:
             data = f.read()
         assert data.endswith(b"\r\n")
@@ -332,6 +336,67 @@ def test_first_caller_plays_a_game_and_leaves_feedback():
             "\r\nNice game\r\n" + "=" * 65 + "\r\n", comments), repr(comments)
 
         check_session_log(log_lines(root, 1), "Jane Caller", FIRST_DATE, " 3", 14)
+
+
+SECOND_CALL = "@2027-03-14 09:15:00"
+
+
+def test_two_nodes_play_at_once_and_share_the_files():
+    with tempfile.TemporaryDirectory() as root:
+        make_bbs(root, node=1, user="Jane Caller")
+        make_bbs(root, node=2, user="Bob Driller")
+        jane, bob = Caller(), Caller()
+        procs = []
+        try:
+            # Node 1 creates the player file; node 2 joins while node 1 waits at its title.
+            procs.append(start_door(root, jane, faketime=SECOND_CALL, node=1))
+            jane.wait_for("Press a key to continue")
+            procs.append(start_door(root, bob, faketime=SECOND_CALL, node=2))
+            bob.wait_for("Press a key to continue")
+            for caller in (jane, bob):
+                caller.type("x")
+                answer(caller, "Please Choose P, H, I, or Q", "p")
+                caller.wait_for("Your Choice >>")
+            # Both are in a game now; each ends it, one after the other, and is recorded.
+            for caller, name in ((jane, "Jane"), (bob, "Bob")):
+                caller.type("q")
+                answer(caller, "The Winner of This Game Was " + name, "x")
+                caller.wait_for("Would You Like To Play Another Game?")
+            for caller, name in ((jane, "Jane"), (bob, "Bob")):
+                caller.type("n")
+                answer(caller, "Would You Like To Play Make Up Days?", "n")
+                answer(caller, "Would You Like To View The Scores?", "n")
+                answer(caller, "Would You Like To Leave The Sysop Feedback?", "n")
+                caller.wait_for("Thanks for Playing Vek Oil, " + name)
+            assert [finish(p) for p in procs] == [0, 0]
+        finally:
+            for p in procs:
+                if p.poll() is None:
+                    p.kill()
+                    p.wait()
+
+        header, players = player_file(root)
+        assert header == bytes([3]) + b"1.0" + bytes(72)
+        flags = [0] * 31
+        flags[13] = 1
+        played = {"date": FIRST_DATE, "extra_days_left": 2, "games_left": 4, "days_played": 1,
+                  "games_played": 1, "total": 25000, "day_flags": flags}
+        assert players == [dict(played, first="JANE", last="CALLER"),
+                           dict(played, first="BOB", last="DRILLER")]
+
+        # Equal totals: Bob's first sort puts him after Jane (the plain bulletin); the sort for
+        # the ANSI bulletin exchanges the two again, and that order is the one stored.
+        jane_entry = ("JANE CALLER", FIRST_DATE, 1, 1, 25000)
+        bob_entry = ("BOB DRILLER", FIRST_DATE, 1, 1, 25000)
+        scores = hiscores(root)
+        assert scores == {
+            "date": FIRST_DATE, "all_time": ("NO ONE", 0), "last_month": ("NO ONE", 0),
+            "entries": [bob_entry, jane_entry] + [EMPTY_ENTRY] * 8}
+        assert check_bulletins(root, scores,
+                               plain_entries=[jane_entry, bob_entry] + [EMPTY_ENTRY] * 8)
+
+        check_session_log(log_lines(root, 1), "Jane Caller", FIRST_DATE, "9", 14)
+        check_session_log(log_lines(root, 2), "Bob Driller", FIRST_DATE, "9", 14)
 
 
 def test_hang_up_during_the_game_records_nothing():
