@@ -210,18 +210,20 @@ def expected_bulletin(scores, ansi):
         foot = UPPER_HALF * 79
     else:
         def best(label, name, score):
-            return centre(ESC + "[1;32m" + label + ESC + "[1;37m" + name + " " + ESC + "[1;32mwith " +
-                          ESC + "[1;37m" + "{:,}".format(score), 107)
+            return centre(ESC + "[1;32m" + label + ESC + "[1;37m" + name + " " + ESC +
+                          "[1;32mwith " + ESC + "[1;37m" + "{:,}".format(score), 107)
         head = [
             "\x0c",
-            centre(ESC + "[1;37m" + SQUARE + " " + ESC + "[1;33mVek Oil High Scores " + ESC + "[1;37m" + SQUARE, 100),
+            centre(ESC + "[1;37m" + SQUARE + " " + ESC + "[1;33mVek Oil High Scores " + ESC +
+                   "[1;37m" + SQUARE, 100),
             ESC + "[0;31m" + THIN * 79,
             best("All Time Hi Scorer: ", at_name, at_score),
             " " * 5 + ESC + "[1;37m" + THIN * 70,
             best("Last Months Hi Scorer: ", lm_name, lm_score),
             ESC + "[0;31m" + DOUBLE * 79,
             ESC + "[1;36m" + "           Player                      Days   Games",
-            ESC + "[1;36m" + "   Number  Name                       Played  Played   Last Day    Total Score",
+            ESC + "[1;36m" +
+            "   Number  Name                       Played  Played   Last Day    Total Score",
             ESC + "[0;31m" + DOUBLE * 79,
         ]
         foot = ESC + "[0;31m" + UPPER_HALF * 79
