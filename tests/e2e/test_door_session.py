@@ -1,6 +1,7 @@
 """A caller on a pseudo-terminal plays the door from the title to the thanks screen."""
 
 import os
+import re
 import subprocess
 import tempfile
 import time
@@ -10,38 +11,61 @@ import pytest
 from vekterm import Caller, binary, write_crlf
 
 
-def make_bbs(root, games_per_day="5"):
-    """A door directory with its configuration, a DOOR.SYS drop file for COM1 and bulletins."""
-    drop = os.path.join(root, "drop")
+def make_bbs(root, games_per_day="5", node=1, user="Jane Caller"):
+    """A door directory with a node's configuration, its DOOR.SYS drop file and bulletins.
+
+    Node 1 gets VEKOIL.CFG and drop/; every other node n gets its own VEKOIL<n>.CFG and
+    drop<n>/, as a sysop sets up one configuration per node in the shared door directory.
+    The DOOR.SYS of node n names port COM<n> and node number n.
+    """
+    suffix = "" if node == 1 else str(node)
+    drop = os.path.join(root, "drop" + suffix)
     os.makedirs(drop)
-    os.makedirs(os.path.join(root, "bull"))
-    write_crlf(os.path.join(root, "VEKOIL.CFG"), [
+    os.makedirs(os.path.join(root, "bull"), exist_ok=True)
+    write_crlf(os.path.join(root, config_name(node)), [
         "GAP", drop, "Test BBS", "Sysop", "0",
         os.path.join(root, "bull", "OIL.ASC"), os.path.join(root, "bull", "OIL.ANS"),
         os.path.join(root, "COMMENTS.TXT"), games_per_day, "3", "5", "A",
         "Donated by the tests", "Slick", "N"])
-    door_sys = ["COM1:", "14400", "8", "1", "14400", "Y", "Y", "Y", "Y", "Jane Caller",
+    door_sys = ["COM%d:" % node, "14400", "8", str(node), "14400", "Y", "Y", "Y", "Y", user,
                 "Town", "555", "555", "secret", "20", "1", "01/01/26", "3600", "60", "GR"]
     write_crlf(os.path.join(drop, "door.sys"), door_sys)
     return root
 
 
-def start_door(root, caller, faketime=None):
-    env = dict(os.environ, VEKOIL_COM1=caller.path)
-    cmd = [binary("VEKOIL"), "VEKOIL.CFG"]
+def config_name(node):
+    return "VEKOIL.CFG" if node == 1 else "VEKOIL%d.CFG" % node
+
+
+def start_door(root, caller, faketime=None, node=1):
+    """Starts the door of `node` in `root` with the caller's pty as that node's port.
+
+    `faketime`, when given, is the moment the door's clock starts at, e.g. "@2027-01-01 10:00:00".
+    """
+    env = dict(os.environ)
+    env["VEKOIL_COM%d" % node] = caller.path
+    cmd = [binary("VEKOIL"), config_name(node)]
     if faketime:
-        cmd = ["faketime", faketime] + cmd
+        # "@date time" starts the clock at that moment and lets it run (faketime -f);
+        # anything else is a date text for faketime's own parser.
+        lead = ["-f", faketime] if faketime[0] in "@+-" else [faketime]
+        cmd = ["faketime"] + lead + cmd
     return subprocess.Popen(cmd, cwd=root, env=env, stdin=subprocess.DEVNULL,
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
 
 
-def start_game(root):
+def start_game(root, faketime=None, node=1):
     """Starts the door for a caller and plays from the title to the first choice line."""
     caller = Caller()
-    proc = start_door(root, caller)
-    answer(caller, "Press a key to continue", "x")
-    answer(caller, "Please Choose P, H, I, or Q", "p")
-    caller.wait_for("Your Choice >>")
+    proc = start_door(root, caller, faketime=faketime, node=node)
+    try:
+        answer(caller, "Press a key to continue", "x")
+        answer(caller, "Please Choose P, H, I, or Q", "p")
+        caller.wait_for("Your Choice >>")
+    except BaseException:
+        proc.kill()
+        proc.wait()
+        raise
     return caller, proc
 
 
@@ -58,42 +82,323 @@ def finish(proc, timeout=30):
         raise
 
 
+# --- Reading the door's files back, field by field --------------------------------------
+
+ESC = "\x1b"
+
+
+def cp(code):
+    """The code page 437 character `code` as Python reads it from the decoded files."""
+    return bytes([code]).decode("cp437")
+
+
+SQUARE, THIN, DOUBLE, UPPER_HALF = cp(254), cp(196), cp(205), cp(223)
+
+
+def take_text(data, offset, capacity):
+    """A length-prefixed text of `capacity`: its text, with the unused positions checked zero."""
+    length = data[offset]
+    assert length <= capacity, "length %d over capacity %d at %d" % (length, capacity, offset)
+    unused = data[offset + 1 + length:offset + 1 + capacity]
+    assert unused == bytes(len(unused)), "unused text positions not zero at %d" % offset
+    return data[offset + 1:offset + 1 + length].decode("cp437")
+
+
+def take_int(data, offset, size):
+    return int.from_bytes(data[offset:offset + size], "little", signed=size > 1)
+
+
+def decode_player(record):
+    assert len(record) == 76
+    return {
+        "first": take_text(record, 0, 10),
+        "last": take_text(record, 11, 15),
+        "date": take_text(record, 27, 8),
+        "extra_days_left": record[36],
+        "games_left": record[37],
+        "days_played": record[38],
+        "games_played": take_int(record, 39, 2),
+        "total": take_int(record, 41, 4),
+        "day_flags": list(record[45:76]),
+    }
+
+
+def player_file(root):
+    """The header bytes and the decoded player records of OILUSER.DAT."""
+    with open(os.path.join(root, "OILUSER.DAT"), "rb") as f:
+        data = f.read()
+    assert len(data) % 76 == 0
+    return data[:76], [decode_player(data[i:i + 76]) for i in range(76, len(data), 76)]
+
+
+def decode_hiscores(data):
+    assert len(data) == 549
+    entries = []
+    for i in range(10):
+        e = data[79 + 47 * i:79 + 47 * (i + 1)]
+        entries.append((take_text(e, 0, 30), take_text(e, 31, 8), e[40], take_int(e, 41, 2),
+                        take_int(e, 43, 4)))
+    return {
+        "date": take_text(data, 0, 8),
+        "all_time": (take_text(data, 9, 30), take_int(data, 40, 4)),
+        "last_month": (take_text(data, 44, 30), take_int(data, 75, 4)),
+        "entries": entries,
+    }
+
+
+def hiscores(root):
+    with open(os.path.join(root, "HISCORE.DAT"), "rb") as f:
+        return decode_hiscores(f.read())
+
+
+EMPTY_ENTRY = ("ZZZ", " " * 8, 0, 0, 0)
+
+
+def centre(text, width):
+    if len(text) >= width:
+        cut = (len(text) - width) // 2
+        return text[cut:cut + width]
+    before = (width - len(text)) // 2
+    return " " * before + text + " " * (width - len(text) - before)
+
+
+def proper(text):
+    out, start = [], True
+    for ch in text.lower():
+        out.append(ch.upper() if start else ch)
+        start = ch == " "
+    return "".join(out)
+
+
+def ordinal(day):
+    if day in (11, 12, 13):
+        return "th"
+    return {1: "st", 2: "nd", 3: "rd"}.get(day % 10, "th")
+
+
+def table_line(i, entry, ansi):
+    """The bulletin line of table entry i (name, date, days, games, total)."""
+    name, date, days, games, total = entry
+    if name == "ZZZ" or games == 0:
+        return " " * 70
+    day = int(date[3:5])
+    fields = ["%2d" % i, proper(name[:25].ljust(25)), "%2d" % days, "%3d" % games,
+              (str(day) + ordinal(day)).ljust(4), ("{:,}".format(total)).rjust(10)]
+    if not ansi:
+        return "    %s.    %s    %s     %s       %s       %s" % tuple(fields)
+    return ("    " + ESC + "[1;33m%s.    " + ESC + "[1;37m%s" + ESC + "[1;33m    %s     " + ESC +
+            "[1;33m%s       " + ESC + "[1;32m%s       " + ESC + "[1;32m%s") % tuple(fields)
+
+
+def expected_bulletin(scores, ansi):
+    """Lines 1 to 21 of a bulletin for the decoded high scores (line 22, the credit, is free)."""
+    at_name, at_score = scores["all_time"]
+    lm_name, lm_score = scores["last_month"]
+    if not ansi:
+        head = [
+            "\x0c",
+            centre(SQUARE + " Vek Oil High Scores " + SQUARE, 79),
+            THIN * 78,
+            centre("All Time Hi Scorer: %s with %s" % (at_name, "{:,}".format(at_score)), 79),
+            " " * 5 + THIN * 70,
+            centre("Last Months Hi Scorer: %s with %s" % (lm_name, "{:,}".format(lm_score)), 79),
+            DOUBLE * 79,
+            "           Player                      Days   Games",
+            "   Number  Name                       Played  Played  Last Date    Total Score",
+            DOUBLE * 79,
+        ]
+        foot = UPPER_HALF * 79
+    else:
+        def best(label, name, score):
+            return centre(ESC + "[1;32m" + label + ESC + "[1;37m" + name + " " + ESC +
+                          "[1;32mwith " + ESC + "[1;37m" + "{:,}".format(score), 107)
+        head = [
+            "\x0c",
+            centre(ESC + "[1;37m" + SQUARE + " " + ESC + "[1;33mVek Oil High Scores " + ESC +
+                   "[1;37m" + SQUARE, 100),
+            ESC + "[0;31m" + THIN * 79,
+            best("All Time Hi Scorer: ", at_name, at_score),
+            " " * 5 + ESC + "[1;37m" + THIN * 70,
+            best("Last Months Hi Scorer: ", lm_name, lm_score),
+            ESC + "[0;31m" + DOUBLE * 79,
+            ESC + "[1;36m" + "           Player                      Days   Games",
+            ESC + "[1;36m" +
+            "   Number  Name                       Played  Played   Last Day    Total Score",
+            ESC + "[0;31m" + DOUBLE * 79,
+        ]
+        foot = ESC + "[0;31m" + UPPER_HALF * 79
+    rows = [table_line(i + 1, e, ansi) for i, e in enumerate(scores["entries"])]
+    return head + rows + [foot]
+
+
+def check_bulletins(root, scores, plain_entries=None):
+    """Both bulletins: the lines the table gives, a credit line, CR LF after every line.
+
+    The plain bulletin is written before the ANSI one and may list `plain_entries` instead.
+    """
+    plain = dict(scores, entries=plain_entries or scores["entries"])
+    for name, ansi, scores in (("OIL.ASC", False, plain), ("OIL.ANS", True, scores)):
+        with open(os.path.join(root, "bull", name), "rb") as f:
+            data = f.read()
+        assert data.endswith(b"\r\n")
+        lines = data[:-2].split(b"\r\n")
+        assert all(b"\r" not in l and b"\n" not in l for l in lines), name
+        text = [l.decode("cp437") for l in lines]
+        assert len(text) == 22, name
+        assert text[:21] == expected_bulletin(scores, ansi), name
+        assert text[21].strip() != "", name
+    return True
+
+
+def log_lines(root, node):
+    with open(os.path.join(root, "VEKOIL.%d" % node), "rb") as f:
+        data = f.read()
+    assert data.endswith(b"\r\n")
+    lines = data[:-2].split(b"\r\n")
+    assert all(b"\n" not in l for l in lines)
+    return [l.decode("cp437") for l in lines]
+
+
+def check_session_log(lines, name, date, hour_pattern, play_day):
+    """One session's log: the rule, then entered / played game 1 / exited, each stamped."""
+    stamp = re.escape(date) + " " + hour_pattern + r":[0-5]\d:[0-5]\d [ap]\.m\. User "
+    assert lines[0] == "-" * 63
+    patterns = [stamp + re.escape(name + " entered Vek Oil") + "$",
+                stamp + re.escape(name + " played game number 1 for day %d" % play_day) + "$",
+                stamp + re.escape(name + " exited Vek Oil normally") + "$"]
+    assert len(lines) == 4, lines
+    for line, pattern in zip(lines[1:], patterns):
+        assert re.match(pattern, line), (line, pattern)
+
+
+def quit_game_and_leave(caller, name, feedback=None):
+    """From the choice line: Q, the summary, no more games, no scores, the feedback question."""
+    caller.type("q")
+    answer(caller, "The Winner of This Game Was " + name, "x")
+    answer(caller, "Would You Like To Play Another Game?", "n")
+    answer(caller, "Would You Like To Play Make Up Days?", "n")
+    answer(caller, "Would You Like To View The Scores?", "n")
+    answer(caller, "Would You Like To Leave The Sysop Feedback?", "y" if feedback else "n")
+    if feedback:
+        caller.wait_for("Enter a Blank line to Exit")
+        time.sleep(0.5)  # the field throws away keys typed before it opens
+        caller.type(feedback + "\r\r")
+        answer(caller, "Save Comments?", "y")
+    caller.wait_for("Thanks for Playing Vek Oil, " + name)
+
+
+# A fixed afternoon: one-digit p.m. hours are stamped with a space before the hour.
+FIRST_CALL = "@2027-03-14 15:04:05"
+FIRST_DATE = "03/14/27"
+
+
 def test_first_caller_plays_a_game_and_leaves_feedback():
     with tempfile.TemporaryDirectory() as root:
         make_bbs(root)
-        caller, proc = start_game(root)
-        # The field: titles, legend and stats panel at their places and colours.
-        assert caller.at(30, 1, 20) == "■[ Drilling Field ]■"
-        assert caller.colour(31, 1) == (14, 2)
-        assert caller.at(30, 18, 13) == "[I]nformation"
-        assert caller.at(58, 18, 4) == "Jane"
-        assert caller.at(58, 21, 6) == "25,000"
-        caller.type("q")
-        answer(caller, "The Winner of This Game Was Jane", "x")
-        answer(caller, "Would You Like To Play Another Game?", "n")
-        answer(caller, "Would You Like To Play Make Up Days?", "n")
-        answer(caller, "Would You Like To View The Scores?", "n")
-        answer(caller, "Would You Like To Leave The Sysop Feedback?", "y")
-        caller.wait_for("Enter a Blank line to Exit")
-        time.sleep(0.5)  # the field throws away keys typed before it opens
-        caller.type("Nice game\r\r")
-        answer(caller, "Save Comments?", "y")
-        caller.wait_for("Thanks for Playing Vek Oil, Jane")
-        assert finish(proc) == 0
+        caller, proc = start_game(root, faketime=FIRST_CALL)
+        try:
+            # The field: titles, legend and stats panel at their places and colours.
+            assert caller.at(30, 1, 20) == "■[ Drilling Field ]■"
+            assert caller.colour(31, 1) == (14, 2)
+            assert caller.at(30, 18, 13) == "[I]nformation"
+            assert caller.at(58, 18, 4) == "Jane"
+            assert caller.at(58, 21, 6) == "25,000"
+            quit_game_and_leave(caller, "Jane", feedback="Nice game")
+            assert finish(proc) == 0
+        finally:
+            if proc.poll() is None:
+                proc.kill()
 
-        assert os.path.getsize(os.path.join(root, "OILUSER.DAT")) == 152
-        assert os.path.getsize(os.path.join(root, "HISCORE.DAT")) == 549
+        # The player file: the header, then Jane after one game of 25,000 on the 14th.
+        header, players = player_file(root)
+        assert header == bytes([3]) + b"1.0" + bytes(72)
+        flags = [0] * 31
+        flags[13] = 1
+        assert players == [{
+            "first": "JANE", "last": "CALLER", "date": FIRST_DATE,
+            "extra_days_left": 2,  # 3 configured, one used by the first game of a day
+            "games_left": 4, "days_played": 1, "games_played": 1, "total": 25000,
+            "day_flags": flags}]
+
+        scores = hiscores(root)
+        assert scores == {
+            "date": FIRST_DATE, "all_time": ("NO ONE", 0), "last_month": ("NO ONE", 0),
+            "entries": [("JANE CALLER", FIRST_DATE, 1, 1, 25000)] + [EMPTY_ENTRY] * 9}
+        assert check_bulletins(root, scores)
         with open(os.path.join(root, "bull", "OIL.ASC"), "rb") as f:
-            assert b"Jane Caller" in f.read()
+            assert f.read().split(b"\r\n")[10] == \
+                b"     1.    " + b"Jane Caller".ljust(25) + b"     1" + b"       1" + \
+                b"       14th" + b" " * 11 + b"25,000"
+
         with open(os.path.join(root, "COMMENTS.TXT"), "rb") as f:
             comments = f.read().decode("cp437")
-        assert "Feedback about door game Vek Oil v1.0 :" in comments
-        assert "Nice game\r\n" + "=" * 65 + "\r\n" in comments
-        with open(os.path.join(root, "VEKOIL.1"), "rb") as f:
-            log = f.read().decode("cp437")
-        assert "User Jane Caller entered Vek Oil" in log
-        assert "User Jane Caller played game number 1 for day" in log
-        assert "User Jane Caller exited Vek Oil normally" in log
+        assert re.fullmatch(
+            "\r\nFeedback about door game Vek Oil v1\\.0 :\r\n"
+            "From Jane Caller on 03/14/27 at  3:0\\d:[0-5]\\d p\\.m\\. :\r\n"
+            "\r\nNice game\r\n" + "=" * 65 + "\r\n", comments), repr(comments)
+
+        check_session_log(log_lines(root, 1), "Jane Caller", FIRST_DATE, " 3", 14)
+
+
+SECOND_CALL = "@2027-03-14 09:15:00"
+
+
+def test_two_nodes_play_at_once_and_share_the_files():
+    with tempfile.TemporaryDirectory() as root:
+        make_bbs(root, node=1, user="Jane Caller")
+        make_bbs(root, node=2, user="Bob Driller")
+        jane, bob = Caller(), Caller()
+        procs = []
+        try:
+            # Node 1 creates the player file; node 2 joins while node 1 waits at its title.
+            procs.append(start_door(root, jane, faketime=SECOND_CALL, node=1))
+            jane.wait_for("Press a key to continue")
+            procs.append(start_door(root, bob, faketime=SECOND_CALL, node=2))
+            bob.wait_for("Press a key to continue")
+            for caller in (jane, bob):
+                caller.type("x")
+                answer(caller, "Please Choose P, H, I, or Q", "p")
+                caller.wait_for("Your Choice >>")
+            # Both are in a game now; each ends it, one after the other, and is recorded.
+            for caller, name in ((jane, "Jane"), (bob, "Bob")):
+                caller.type("q")
+                answer(caller, "The Winner of This Game Was " + name, "x")
+                caller.wait_for("Would You Like To Play Another Game?")
+            for caller, name in ((jane, "Jane"), (bob, "Bob")):
+                caller.type("n")
+                answer(caller, "Would You Like To Play Make Up Days?", "n")
+                answer(caller, "Would You Like To View The Scores?", "n")
+                answer(caller, "Would You Like To Leave The Sysop Feedback?", "n")
+                caller.wait_for("Thanks for Playing Vek Oil, " + name)
+            assert [finish(p) for p in procs] == [0, 0]
+        finally:
+            for p in procs:
+                if p.poll() is None:
+                    p.kill()
+                    p.wait()
+
+        header, players = player_file(root)
+        assert header == bytes([3]) + b"1.0" + bytes(72)
+        flags = [0] * 31
+        flags[13] = 1
+        played = {"date": FIRST_DATE, "extra_days_left": 2, "games_left": 4, "days_played": 1,
+                  "games_played": 1, "total": 25000, "day_flags": flags}
+        assert players == [dict(played, first="JANE", last="CALLER"),
+                           dict(played, first="BOB", last="DRILLER")]
+
+        # Equal totals: Bob's first sort puts him after Jane (the plain bulletin); the sort for
+        # the ANSI bulletin exchanges the two again, and that order is the one stored.
+        jane_entry = ("JANE CALLER", FIRST_DATE, 1, 1, 25000)
+        bob_entry = ("BOB DRILLER", FIRST_DATE, 1, 1, 25000)
+        scores = hiscores(root)
+        assert scores == {
+            "date": FIRST_DATE, "all_time": ("NO ONE", 0), "last_month": ("NO ONE", 0),
+            "entries": [bob_entry, jane_entry] + [EMPTY_ENTRY] * 8}
+        assert check_bulletins(root, scores,
+                               plain_entries=[jane_entry, bob_entry] + [EMPTY_ENTRY] * 8)
+
+        check_session_log(log_lines(root, 1), "Jane Caller", FIRST_DATE, "9", 14)
+        check_session_log(log_lines(root, 2), "Bob Driller", FIRST_DATE, "9", 14)
 
 
 def test_hang_up_during_the_game_records_nothing():
