@@ -63,7 +63,8 @@ class PaneView:
         self.screen = pyte.Screen(80, 25)
         stream = pyte.Stream(self.screen)
         for number, line in enumerate(out.split("\n")[:25]):
-            stream.feed("\x1b[%d;1H\x1b[0m" % (number + 1) + line)
+            # tmux carries attributes over line ends, so no reset between lines.
+            stream.feed("\x1b[%d;1H" % (number + 1) + line)
 
     def row(self, row):
         return self.screen.display[row - 1]
