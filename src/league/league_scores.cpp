@@ -262,7 +262,8 @@ void ShowHighScores(Widgets& widgets, const ScoreFiles& files,
   Door& door = widgets.GetDoor();
   log("User " + ProperCase(door.Session().UserName) + " viewed high score menu");
 
-  if (files.interbbs_flag != "Y") {
+  // "Y" in either case means the BBS plays in a league.
+  if (UpperCase(files.interbbs_flag) != "Y") {
     WhiteOnBlackClear(widgets);
     ShowBulletin(widgets, files);
     PressAKey(door);

@@ -158,6 +158,19 @@ TEST_F(ScoresTest, WithoutLeagueShowsBulletinDirectlyAndLogs) {
   }
 }
 
+TEST_F(ScoresTest, LeagueFlagInEitherCaseShowsScoreMenu) {
+  WriteText("HISCORE.ASC", "ASCII BULLETIN\r\n");
+  for (const char* flag : {"Y", "y"}) {
+    SCOPED_TRACE(flag);
+    files_.interbbs_flag = flag;
+    f_.line.sent.clear();
+    Script("q");
+    Run();
+    EXPECT_NE(Sent().find("[ Score Menu ]"), std::string::npos);
+    EXPECT_EQ(Sent().find("ASCII BULLETIN"), std::string::npos);
+  }
+}
+
 TEST_F(ScoresTest, ScoreMenuTakesLIOQInEitherCaseAndIgnoresOtherKeys) {
   WriteText("HISCORE.ASC", "ASCII BULLETIN\r\n");
   // x and 1 do nothing; l, I and o each show their screen and return to the

@@ -1,0 +1,108 @@
+"""League files for the door's score screens, built byte for byte.
+
+VOIBBS.DAT (one 4989-byte record with its integrity sum) and MASTIBBS.DAT
+(91-byte records, record 0 the header), encoded independently of the door's
+own codecs so that a test shows the two agree.
+"""
+
+import struct
+
+STRING_DIVISOR = 7
+SCORE_DIVISOR = 1000
+TOTAL_DIVISOR = 3
+
+ENTRY_SIZE = 49
+SCORER_SIZE = 35
+BBS_SIZE = 91
+SCORE_FILE_SIZE = 4989
+ENTRIES = 100
+
+
+def pstr(text, capacity):
+    """A length-prefixed text of `capacity`: length byte, text, zeros after it."""
+    data = text.encode("cp437")[:capacity]
+    return bytes([len(data)]) + data + bytes(capacity - len(data))
+
+
+class Entry:
+    """One league player; an Entry() with no name is an empty slot."""
+
+    def __init__(self, number=0, name="", date="", days=0, games=0, score=0):
+        self.number, self.name, self.date = number, name, date
+        self.days, self.games, self.score = days, games, score
+
+    def encode(self):
+        data = (struct.pack("<h", self.number) + pstr(self.name, 30) + pstr(self.date, 8) +
+                struct.pack("<BhI", self.days, self.games, self.score & 0xFFFFFFFF))
+        assert len(data) == ENTRY_SIZE
+        return data
+
+
+def scorer(name, score):
+    data = pstr(name, 30) + struct.pack("<i", score)
+    assert len(data) == SCORER_SIZE
+    return data
+
+
+def _trunc_div(a, b):
+    """Integer division truncating toward zero, as the league's arithmetic does."""
+    q = abs(a) // abs(b)
+    return q if (a >= 0) == (b >= 0) else -q
+
+
+def _wrap32(value):
+    value &= 0xFFFFFFFF
+    return value - (1 << 32) if value & 0x80000000 else value
+
+
+def _string_value(text, capacity):
+    return _trunc_div(sum(text.encode("cp437")[:capacity]), STRING_DIVISOR)
+
+
+def integrity_sum(entries):
+    """The sum over all 100 entries: a wrapping signed 32-bit total divided by
+    the total divisor, of which the low 16 bits are kept, sign-extended."""
+    total = 0
+    for e in entries:
+        for value in (e.number, _string_value(e.name, 30), _string_value(e.date, 8),
+                      e.days, e.games, _trunc_div(e.score, SCORE_DIVISOR)):
+            total = _wrap32(total + value)
+    low = _trunc_div(total, TOTAL_DIVISOR) & 0xFFFF
+    return low - 0x10000 if low & 0x8000 else low
+
+
+def slots(placed):
+    """100 entries from {position (1-100): Entry}, every other slot empty."""
+    return [placed.get(i, Entry()) for i in range(1, ENTRIES + 1)]
+
+
+def score_file(entries, date="07/23/95", time="14:05", all_time=("Nobody", 0),
+               last_month=("Nobody", 0), sum_delta=0):
+    """VOIBBS.DAT's bytes; `sum_delta` is added to the stored integrity sum."""
+    assert len(entries) == ENTRIES
+    stored = integrity_sum(entries) + sum_delta
+    data = (pstr(date, 8) + pstr(time, 5) + struct.pack("<i", stored) +
+            scorer(*all_time) + scorer(*last_month) + b"".join(e.encode() for e in entries))
+    assert len(data) == SCORE_FILE_SIZE
+    return data
+
+
+def bbs_record(number, name, sysop="", city="", phone=""):
+    data = (struct.pack("<h", number) + pstr(name, 30) + pstr(sysop, 20) + pstr(city, 20) +
+            pstr(phone, 15))
+    assert len(data) == BBS_SIZE
+    return data
+
+
+def bbs_list(bbss):
+    """MASTIBBS.DAT's bytes: the header record, then BBS i as record i.
+    `bbss` holds (name, sysop, city, phone) tuples."""
+    data = bbs_record(0, "HEADER RECORD", "Version 1.0")
+    for number, bbs in enumerate(bbss, start=1):
+        data += bbs_record(number, *bbs)
+    return data
+
+
+def write(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
