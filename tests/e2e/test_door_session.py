@@ -70,7 +70,13 @@ def start_game(root, faketime=None, node=1):
 
 
 def answer(caller, prompt, keys):
+    """Waits for the prompt, then for the line to go quiet, and types.
+
+    Several screens throw away keys typed before they start waiting; once the door has
+    been silent for a moment after its prompt it is waiting for the answer.
+    """
     caller.wait_for(prompt)
+    caller.pump(0.25)
     caller.type(keys)
 
 
