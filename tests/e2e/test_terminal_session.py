@@ -111,9 +111,22 @@ def test_caller_sees_texts_at_their_places_and_colours_and_each_key(caller_and_d
     assert finish(proc) == (0, "exit 0\n")
 
 
-def test_hang_up_ends_the_session_with_code_zero(caller_and_demo):
-    caller, proc = caller_and_demo("screen")
-    caller.wait_for("READY")
+def start_flood(caller):
+    caller.wait_for("Press a key for the flood")
+    os.write(caller.master, b"g")  # not type(): its pumping would read the whole flood
+    assert read_for(caller, 20, until=b"LINE 010")
+
+
+@pytest.mark.parametrize("when", ["in a key wait", "while output is held by XOFF"])
+def test_hang_up_ends_the_session_with_code_zero(caller_and_demo, when):
+    if when == "in a key wait":
+        caller, proc = caller_and_demo("screen")
+        caller.wait_for("READY")
+    else:
+        caller, proc = caller_and_demo("flood")
+        start_flood(caller)
+        os.write(caller.master, XOFF)
+        read_for(caller, 0.5)
     caller.release_slave()
     caller.hang_up()
     code, out = finish(proc)
@@ -165,9 +178,7 @@ def hold_and_check(caller):
 
 def test_xoff_holds_output_until_xon_or_any_other_byte(caller_and_demo):
     caller, proc = caller_and_demo("flood")
-    caller.wait_for("Press a key for the flood")
-    os.write(caller.master, b"g")  # not type(): its pumping would read the whole flood
-    assert read_for(caller, 20, until=b"LINE 010")
+    start_flood(caller)
     held = hold_and_check(caller)
     assert held < 150
     os.write(caller.master, XON)
