@@ -75,21 +75,24 @@ def line_numbers(data):
 
 
 @pytest.fixture
-def caller_and_demo(request):
-    """A caller and the demo in the mode the test names; the demo is killed if it outlives the test."""
+def caller_and_demo():
+    """Starts a caller and the demo in a mode; the demo is killed if it outlives the test."""
     made = []
 
     def start(mode, **caller_args):
         caller = Caller(**caller_args)
         proc = start_demo(mode, caller)
-        made.append(proc)
+        made.append((caller, proc))
         return caller, proc
 
     yield start
-    for proc in made:
+    for caller, proc in made:
         if proc.poll() is None:
             proc.kill()
             proc.wait()
+        caller.release_slave()
+        if caller.master is not None:
+            caller.hang_up()
 
 
 def test_caller_sees_texts_at_their_places_and_colours_and_each_key(caller_and_demo):
