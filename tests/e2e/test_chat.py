@@ -4,9 +4,9 @@ import os
 import tempfile
 import time
 
-from bbs_caller import BbsCaller, PaneView, cell_colour
+from pane_view import PaneView
 from test_door_session import make_bbs
-from vekterm import SysopPane, binary
+from vekterm import Caller, SysopPane, binary, cell_colour
 
 SETTLE = 0.4  # the title and the main menu throw away keys typed before they wait
 DIVIDER = "═" * 32 + "[ Chat Mode ]" + "═" * 35
@@ -68,7 +68,7 @@ def game_cells(screen):
 def test_split_screen_chat_and_the_game_screen_restored_at_both_ends():
     with tempfile.TemporaryDirectory() as root:
         make_bbs(root)
-        caller = BbsCaller()
+        caller = Caller()
         pane = SysopPane(binary("VEKOIL") + " VEKOIL.CFG", cwd=root,
                          env={"VEKOIL_COM1": caller.path}, name="vekchat%d" % os.getpid())
         ends = Ends(caller, pane)

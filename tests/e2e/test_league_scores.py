@@ -7,9 +7,8 @@ import time
 import pytest
 
 import league_fixture as lf
-from bbs_caller import BbsCaller
 from test_door_session import answer, finish, make_bbs, start_door
-from vekterm import write_crlf
+from vekterm import Caller, write_crlf
 
 SETTLE = 0.4  # the menu and the more prompt throw away keys typed before they wait
 
@@ -57,7 +56,7 @@ class Door:
     """The door for one caller, ended in any case when the test is done."""
 
     def __init__(self, root):
-        self.caller = BbsCaller()
+        self.caller = Caller()
         self.proc = start_door(root, self.caller)
 
     def main_menu(self, key):

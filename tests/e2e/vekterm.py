@@ -27,16 +27,38 @@ def binary(name):
     return os.path.join(BUILD_DIR, name)
 
 
+class BbsScreen(pyte.Screen):
+    """A screen that clears the way a BBS caller's terminal does.
+
+    BBS terminal programs follow ANSI.SYS: "ESC[2J" clears the screen and puts the
+    cursor at the top left, and a form feed clears the screen as well. pyte follows
+    the VT100, which leaves the cursor where it was on "ESC[2J" and takes a form
+    feed for a line feed; the door's screens are drawn for the former.
+    """
+
+    def erase_in_display(self, how=0, *args, **kwargs):
+        super().erase_in_display(how, *args, **kwargs)
+        if how == 2:
+            self.cursor_position()
+
+    def form_feed(self):
+        self.erase_in_display(2)
+
+
+class BbsStream(pyte.Stream):
+    basic = dict(pyte.Stream.basic, **{"\x0c": "form_feed"})
+
+
 class Caller:
-    """The caller's terminal: a pty master rendered by pyte (80x25)."""
+    """The caller's terminal: a pty master rendered by pyte (80x25) as a BBS terminal."""
 
     def __init__(self, answer_ansi=True, rows=25, cols=80):
         self.master, slave = os.openpty()
         tty.setraw(slave)
         self.path = os.ttyname(slave)
         self._slave = slave
-        self.screen = pyte.Screen(cols, rows)
-        self.stream = pyte.Stream(self.screen)
+        self.screen = BbsScreen(cols, rows)
+        self.stream = BbsStream(self.screen)
         self.raw = bytearray()
         if answer_ansi:
             self.screen.write_process_input = self._reply
@@ -99,10 +121,17 @@ class Caller:
 
     def colour(self, col, row):
         """PC (foreground, background) of the cell at column, row (1-based)."""
-        cell = self.screen.buffer[row - 1][col - 1]
-        fg = _pc_colour(cell.fg, 7) + (8 if cell.bold else 0)
-        bg = _pc_colour(cell.bg, 0)
-        return fg, bg
+        return cell_colour(self.screen, col, row)
+
+    def cursor(self):
+        """The cursor's column and row, 1-based."""
+        return self.screen.cursor.x + 1, self.screen.cursor.y + 1
+
+
+def cell_colour(screen, col, row):
+    """PC (foreground, background) of a pyte screen's cell at column, row (1-based)."""
+    cell = screen.buffer[row - 1][col - 1]
+    return _pc_colour(cell.fg, 7) + (8 if cell.bold else 0), _pc_colour(cell.bg, 0)
 
 
 def _pc_colour(name, default):
@@ -123,8 +152,10 @@ class SysopPane:
         full_env = dict(os.environ)
         if env:
             full_env.update(env)
-        exports = " ".join("%s=%s" % (k, _quote(v)) for k, v in (env or {}).items())
-        shell_cmd = "cd %s && %s %s; echo EXIT=$?; sleep 30" % (_quote(cwd), exports, command)
+        # Exported inside the pane's own command: a tmux server that is already running
+        # keeps its own environment, and a prefix would reach only the first command.
+        exports = "".join("export %s=%s; " % (k, _quote(v)) for k, v in (env or {}).items())
+        shell_cmd = "%scd %s && %s; echo EXIT=$?; sleep 30" % (exports, _quote(cwd), command)
         subprocess.run(["tmux", "kill-session", "-t", self.name], stderr=subprocess.DEVNULL)
         subprocess.run(["tmux", "new-session", "-d", "-s", self.name, "-x", "80", "-y", "25",
                         "bash", "-c", shell_cmd], check=True, env=full_env)
