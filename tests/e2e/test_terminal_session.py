@@ -202,11 +202,10 @@ def test_sysop_pane_mirrors_the_screen_shows_status_rows_and_restores_the_termin
     caller = Caller()
     with tempfile.TemporaryDirectory() as root:
         stty = os.path.join(root, "stty")
-        # Exported in the command itself: SysopPane's env reaches only its first simple
-        # command, and a tmux server that is already running keeps its own environment.
-        command = ("export VEKOIL_COM1=%s; stty -g > %s.before; %s screen; echo $? > %s.code; "
-                   "stty -g > %s.after" % (caller.path, stty, DEMO, stty, stty))
-        pane = SysopPane(command, cwd=root, name="veksess%d_pane" % os.getpid())
+        command = ("stty -g > %s.before; %s screen; echo $? > %s.code; stty -g > %s.after"
+                   % (stty, DEMO, stty, stty))
+        pane = SysopPane(command, cwd=root, env={"VEKOIL_COM1": caller.path},
+                         name="veksess%d_pane" % os.getpid())
         try:
             try:
                 caller.wait_for("READY")
