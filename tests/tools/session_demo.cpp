@@ -15,107 +15,42 @@
 // Once the sysop's terminal is back in its own mode, stdout gets "exit N" for
 // a normal end or "ended N" for an end the session raised.
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "door/door_host.h"
 #include "door/terminal.h"
 #include "platform/clock.h"
-#include "platform/keyboard.h"
 #include "platform/local_text.h"
-#include "platform/presenter.h"
 #include "platform/program_end.h"
-#include "platform/serial_line.h"
 #include "platform/signals.h"
-#include "platform/tty.h"
-#include "platform/wait.h"
 
 namespace {
 
 using namespace vek;
 
-struct Demo {
-  Clock& clock = SystemClock();
-  DoorSession session;
-  ScreenBuffer screen;
-  TtySerialLine line{SystemClock()};
-  std::unique_ptr<RawModeGuard> raw;
-  std::unique_ptr<TtyKeyboard> keyboard;
-  std::unique_ptr<TerminalPresenter> presenter;
-  std::unique_ptr<Door> door;
-
-  void WaitForInput(int ms) {
-    if (line.IsOpen() && line.ComDataWaiting()) return;
-    std::vector<int> fds;
-    if (keyboard) {
-      if (keyboard->PollFd() >= 0) fds.push_back(keyboard->PollFd());
-      int settle = keyboard->MsUntilTimeout();
-      if (settle >= 0 && settle < ms) ms = settle;
-    }
-    if (line.PollFd() >= 0) fds.push_back(line.PollFd());
-    vek::WaitForInput(std::span<const int>(fds), ms);
+// The caller's session as the BBS would hand it over; false, with the reason
+// on stdout, when the line does not open.
+bool Start(DoorHost& host) {
+  DateTime now = SystemClock().Now();
+  DoorSession& session = host.session;
+  session.UserName = "Demo Caller";
+  session.FirstName = "Demo";
+  session.BaudRate = 14400;
+  session.ComPort = 1;
+  session.AnsiEnabled = true;
+  session.SecurityLevel = 10;
+  session.MinutesAllowed = 30;
+  session.NodeNumber = 1;
+  session.BbsName = "Demo BBS";
+  session.DoorTitle = "Session Demo";
+  session.SessionStart = SessionTime{now.hour, now.minute, now.second};
+  if (!host.OpenLine()) {
+    WriteLocalLine("cannot open the line: " + host.LineError());
+    return false;
   }
-
-  // False, with the reason on stdout, when the line does not open.
-  bool Start() {
-    DateTime now = clock.Now();
-    session.UserName = "Demo Caller";
-    session.FirstName = "Demo";
-    session.BaudRate = 14400;
-    session.ComPort = 1;
-    session.AnsiEnabled = true;
-    session.SecurityLevel = 10;
-    session.MinutesAllowed = 30;
-    session.NodeNumber = 1;
-    session.BbsName = "Demo BBS";
-    session.DoorTitle = "Session Demo";
-    session.SessionStart = SessionTime{now.hour, now.minute, now.second};
-
-    line.ComOpen(session.ComPort);
-    if (!line.IsOpen()) {
-      WriteLocalLine("cannot open the line: " + line.OpenError());
-      return false;
-    }
-    line.ComSetParams(session.BaudRate, 8, 0, 1);
-
-    if (IsTerminal(0)) {
-      raw = std::make_unique<RawModeGuard>(0, 1);
-      keyboard = std::make_unique<TtyKeyboard>(0, clock);
-    }
-    if (IsTerminal(1)) presenter = std::make_unique<TerminalPresenter>(screen, 1);
-
-    DoorDevices devices;
-    devices.clock = &clock;
-    devices.screen = &screen;
-    devices.keyboard = keyboard.get();
-    devices.line = &line;
-    devices.present = [this] {
-      if (presenter) presenter->Present();
-    };
-    devices.wait_for_input = [this](int ms) { WaitForInput(ms); };
-    door = std::make_unique<Door>(session, devices);
-
-    screen.SetAttr(0x07);
-    screen.SetWindow(1, ScreenBuffer::kRows);
-    screen.ClearWindow();
-    screen.SetWindow(1, 23);
-    door->DrawStatusLine(true);
-    return true;
-  }
-
-  void Finish() {
-    if (door) {
-      try {
-        door->ExitHandler();
-      } catch (const ProgramEnd&) {
-      }
-    }
-    line.ComClose();
-    raw.reset();
-    RestoreTerminal();
-  }
-};
+  return true;
+}
 
 std::string Hex(uint8_t byte) {
   char buf[3];
@@ -190,20 +125,21 @@ int main(int argc, char** argv) {
     WriteLocalLine("usage: session_demo screen|probe|flood");
     return 1;
   }
-  Demo demo;
+  DoorHost host;
   int code = 0;
   bool ended = false;
   std::string result;
   try {
-    if (!demo.Start()) return 1;
-    if (mode == "screen") ScreenMode(*demo.door);
-    if (mode == "probe") result = ProbeMode(*demo.door);
-    if (mode == "flood") FloodMode(*demo.door);
+    if (!Start(host)) return 1;
+    Door& door = host.Attach();
+    if (mode == "screen") ScreenMode(door);
+    if (mode == "probe") result = ProbeMode(door);
+    if (mode == "flood") FloodMode(door);
   } catch (const ProgramEnd& end) {
     code = end.Code();
     ended = true;
   }
-  demo.Finish();
+  host.Finish();
   if (!result.empty()) WriteLocalLine(result);
   WriteLocalLine((ended ? "ended " : "exit ") + std::to_string(code));
   return code;
