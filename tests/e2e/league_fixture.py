@@ -7,6 +7,8 @@ own codecs so that a test shows the two agree.
 
 import struct
 
+from records_fixture import pstr
+
 STRING_DIVISOR = 7
 SCORE_DIVISOR = 1000
 TOTAL_DIVISOR = 3
@@ -16,12 +18,6 @@ SCORER_SIZE = 35
 BBS_SIZE = 91
 SCORE_FILE_SIZE = 4989
 ENTRIES = 100
-
-
-def pstr(text, capacity):
-    """A length-prefixed text of `capacity`: length byte, text, zeros after it."""
-    data = text.encode("cp437")[:capacity]
-    return bytes([len(data)]) + data + bytes(capacity - len(data))
 
 
 class Entry:

@@ -14,13 +14,18 @@ ENTRY_SIZE = 47
 HISCORE_SIZE = 549
 
 
-def _text(value, capacity):
+def pstr(value, capacity):
+    """A length-prefixed text of `capacity`: length byte, text, zeros after it."""
     raw = value.encode("cp437")[:capacity]
     return bytes([len(raw)]) + raw + bytes(capacity - len(raw))
 
 
-def _read_text(data, offset, capacity):
-    length = min(data[offset], capacity)
+def read_pstr(data, offset, capacity):
+    """The text of a length-prefixed field, its unused positions checked to be zeros."""
+    length = data[offset]
+    assert length <= capacity, "length %d over capacity %d at %d" % (length, capacity, offset)
+    unused = data[offset + 1 + length:offset + 1 + capacity]
+    assert unused == bytes(len(unused)), "unused text positions not zero at %d" % offset
     return data[offset + 1:offset + 1 + length].decode("cp437")
 
 
@@ -38,7 +43,7 @@ class Player:
 
     def encode(self):
         flags = bytes(1 if day in self.days else 0 for day in range(1, 32))
-        data = (_text(self.first, 10) + _text(self.last, 15) + _text(self.last_date, 8)
+        data = (pstr(self.first, 10) + pstr(self.last, 15) + pstr(self.last_date, 8)
                 + struct.pack("<BBBhi", self.extra_days_left, self.games_left, self.days_played,
                               self.games_played, self.total_money) + flags)
         assert len(data) == PLAYER_SIZE
@@ -50,7 +55,7 @@ class Player:
         extra, games_left, days_played, games, money = struct.unpack_from("<BBBhi", data, 36)
         flags = data[45:76]
         assert all(flag in (0, 1) for flag in flags), flags
-        return Player(_read_text(data, 0, 10), _read_text(data, 11, 15), _read_text(data, 27, 8),
+        return Player(read_pstr(data, 0, 10), read_pstr(data, 11, 15), read_pstr(data, 27, 8),
                       extra, games_left, days_played, games, money,
                       [day for day in range(1, 32) if flags[day - 1] == 1])
 
@@ -82,13 +87,13 @@ class Entry:
     total_money: int = 0
 
     def encode(self):
-        return (_text(self.name, 30) + _text(self.last_date, 8)
+        return (pstr(self.name, 30) + pstr(self.last_date, 8)
                 + struct.pack("<Bhi", self.days_played, self.games_played, self.total_money))
 
     @staticmethod
     def decode(data):
         days, games, money = struct.unpack_from("<Bhi", data, 40)
-        return Entry(_read_text(data, 0, 30), _read_text(data, 31, 8), days, games, money)
+        return Entry(read_pstr(data, 0, 30), read_pstr(data, 31, 8), days, games, money)
 
 
 EMPTY = Entry()
@@ -105,8 +110,8 @@ class HighScores:
 
     def encode(self):
         table = (list(self.table) + [EMPTY] * 10)[:10]
-        data = (_text(self.maintenance_date, 8) + _text(self.all_time_name, 30)
-                + struct.pack("<i", self.all_time_score) + _text(self.last_month_name, 30)
+        data = (pstr(self.maintenance_date, 8) + pstr(self.all_time_name, 30)
+                + struct.pack("<i", self.all_time_score) + pstr(self.last_month_name, 30)
                 + struct.pack("<i", self.last_month_score)
                 + b"".join(entry.encode() for entry in table))
         assert len(data) == HISCORE_SIZE
@@ -115,8 +120,8 @@ class HighScores:
     @staticmethod
     def decode(data):
         assert len(data) == HISCORE_SIZE, len(data)
-        return HighScores(_read_text(data, 0, 8), _read_text(data, 9, 30),
-                          struct.unpack_from("<i", data, 40)[0], _read_text(data, 44, 30),
+        return HighScores(read_pstr(data, 0, 8), read_pstr(data, 9, 30),
+                          struct.unpack_from("<i", data, 40)[0], read_pstr(data, 44, 30),
                           struct.unpack_from("<i", data, 75)[0],
                           [Entry.decode(data[79 + i * ENTRY_SIZE:79 + (i + 1) * ENTRY_SIZE])
                            for i in range(10)])

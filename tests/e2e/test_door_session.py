@@ -1,5 +1,6 @@
 """A caller on a pseudo-terminal plays the door from the title to the thanks screen."""
 
+import dataclasses
 import os
 import re
 import subprocess
@@ -8,6 +9,8 @@ import time
 
 import pytest
 
+from records_fixture import (EMPTY, PLAYER_SIZE, Entry, HighScores, Player, read_high_scores,
+                             read_players)
 from vekterm import Caller, binary, write_crlf
 
 
@@ -101,63 +104,11 @@ def cp(code):
 SQUARE, THIN, DOUBLE, UPPER_HALF = cp(254), cp(196), cp(205), cp(223)
 
 
-def take_text(data, offset, capacity):
-    """A length-prefixed text of `capacity`: its text, with the unused positions checked zero."""
-    length = data[offset]
-    assert length <= capacity, "length %d over capacity %d at %d" % (length, capacity, offset)
-    unused = data[offset + 1 + length:offset + 1 + capacity]
-    assert unused == bytes(len(unused)), "unused text positions not zero at %d" % offset
-    return data[offset + 1:offset + 1 + length].decode("cp437")
-
-
-def take_int(data, offset, size):
-    return int.from_bytes(data[offset:offset + size], "little", signed=size > 1)
-
-
-def decode_player(record):
-    assert len(record) == 76
-    return {
-        "first": take_text(record, 0, 10),
-        "last": take_text(record, 11, 15),
-        "date": take_text(record, 27, 8),
-        "extra_days_left": record[36],
-        "games_left": record[37],
-        "days_played": record[38],
-        "games_played": take_int(record, 39, 2),
-        "total": take_int(record, 41, 4),
-        "day_flags": list(record[45:76]),
-    }
-
-
 def player_file(root):
     """The header bytes and the decoded player records of OILUSER.DAT."""
     with open(os.path.join(root, "OILUSER.DAT"), "rb") as f:
-        data = f.read()
-    assert len(data) % 76 == 0
-    return data[:76], [decode_player(data[i:i + 76]) for i in range(76, len(data), 76)]
-
-
-def decode_hiscores(data):
-    assert len(data) == 549
-    entries = []
-    for i in range(10):
-        e = data[79 + 47 * i:79 + 47 * (i + 1)]
-        entries.append((take_text(e, 0, 30), take_text(e, 31, 8), e[40], take_int(e, 41, 2),
-                        take_int(e, 43, 4)))
-    return {
-        "date": take_text(data, 0, 8),
-        "all_time": (take_text(data, 9, 30), take_int(data, 40, 4)),
-        "last_month": (take_text(data, 44, 30), take_int(data, 75, 4)),
-        "entries": entries,
-    }
-
-
-def hiscores(root):
-    with open(os.path.join(root, "HISCORE.DAT"), "rb") as f:
-        return decode_hiscores(f.read())
-
-
-EMPTY_ENTRY = ("ZZZ", " " * 8, 0, 0, 0)
+        header = f.read(PLAYER_SIZE)
+    return header, read_players(root)[1:]
 
 
 def centre(text, width):
@@ -183,8 +134,9 @@ def ordinal(day):
 
 
 def table_line(i, entry, ansi):
-    """The bulletin line of table entry i (name, date, days, games, total)."""
-    name, date, days, games, total = entry
+    """The bulletin line of table entry i."""
+    name, date, days, games, total = (entry.name, entry.last_date, entry.days_played,
+                                      entry.games_played, entry.total_money)
     if name == "ZZZ" or games == 0:
         return " " * 70
     day = int(date[3:5])
@@ -198,8 +150,8 @@ def table_line(i, entry, ansi):
 
 def expected_bulletin(scores, ansi):
     """Lines 1 to 21 of a bulletin for the decoded high scores (line 22, the credit, is free)."""
-    at_name, at_score = scores["all_time"]
-    lm_name, lm_score = scores["last_month"]
+    at_name, at_score = scores.all_time_name, scores.all_time_score
+    lm_name, lm_score = scores.last_month_name, scores.last_month_score
     if not ansi:
         head = [
             "\x0c",
@@ -233,7 +185,7 @@ def expected_bulletin(scores, ansi):
             ESC + "[0;31m" + DOUBLE * 79,
         ]
         foot = ESC + "[0;31m" + UPPER_HALF * 79
-    rows = [table_line(i + 1, e, ansi) for i, e in enumerate(scores["entries"])]
+    rows = [table_line(i + 1, e, ansi) for i, e in enumerate(scores.table)]
     return head + rows + [foot]
 
 
@@ -242,7 +194,7 @@ def check_bulletins(root, scores, plain_entries=None):
 
     The plain bulletin is written before the ANSI one and may list `plain_entries` instead.
     """
-    plain = dict(scores, entries=plain_entries or scores["entries"])
+    plain = dataclasses.replace(scores, table=plain_entries or scores.table)
     for name, ansi, scores in (("OIL.ASC", False, plain), ("OIL.ANS", True, scores)):
         with open(os.path.join(root, "bull", name), "rb") as f:
             data = f.read()
@@ -318,18 +270,14 @@ def test_first_caller_plays_a_game_and_leaves_feedback():
         # The player file: the header, then Jane after one game of 25,000 on the 14th.
         header, players = player_file(root)
         assert header == bytes([3]) + b"1.0" + bytes(72)
-        flags = [0] * 31
-        flags[13] = 1
-        assert players == [{
-            "first": "JANE", "last": "CALLER", "date": FIRST_DATE,
-            "extra_days_left": 2,  # 3 configured, one used by the first game of a day
-            "games_left": 4, "days_played": 1, "games_played": 1, "total": 25000,
-            "day_flags": flags}]
+        assert players == [Player(
+            "JANE", "CALLER", FIRST_DATE,
+            extra_days_left=2,  # 3 configured, one used by the first game of a day
+            games_left=4, days_played=1, games_played=1, total_money=25000, days=[14])]
 
-        scores = hiscores(root)
-        assert scores == {
-            "date": FIRST_DATE, "all_time": ("NO ONE", 0), "last_month": ("NO ONE", 0),
-            "entries": [("JANE CALLER", FIRST_DATE, 1, 1, 25000)] + [EMPTY_ENTRY] * 9}
+        scores = read_high_scores(root)
+        assert scores == HighScores(
+            FIRST_DATE, table=[Entry("JANE CALLER", FIRST_DATE, 1, 1, 25000)] + [EMPTY] * 9)
         assert check_bulletins(root, scores)
         with open(os.path.join(root, "bull", "OIL.ASC"), "rb") as f:
             assert f.read().split(b"\r\n")[10] == \
@@ -385,23 +333,17 @@ def test_two_nodes_play_at_once_and_share_the_files():
 
         header, players = player_file(root)
         assert header == bytes([3]) + b"1.0" + bytes(72)
-        flags = [0] * 31
-        flags[13] = 1
-        played = {"date": FIRST_DATE, "extra_days_left": 2, "games_left": 4, "days_played": 1,
-                  "games_played": 1, "total": 25000, "day_flags": flags}
-        assert players == [dict(played, first="JANE", last="CALLER"),
-                           dict(played, first="BOB", last="DRILLER")]
+        played = dict(last_date=FIRST_DATE, extra_days_left=2, games_left=4, days_played=1,
+                      games_played=1, total_money=25000, days=[14])
+        assert players == [Player("JANE", "CALLER", **played), Player("BOB", "DRILLER", **played)]
 
         # Equal totals: Bob's first sort puts him after Jane (the plain bulletin); the sort for
         # the ANSI bulletin exchanges the two again, and that order is the one stored.
-        jane_entry = ("JANE CALLER", FIRST_DATE, 1, 1, 25000)
-        bob_entry = ("BOB DRILLER", FIRST_DATE, 1, 1, 25000)
-        scores = hiscores(root)
-        assert scores == {
-            "date": FIRST_DATE, "all_time": ("NO ONE", 0), "last_month": ("NO ONE", 0),
-            "entries": [bob_entry, jane_entry] + [EMPTY_ENTRY] * 8}
-        assert check_bulletins(root, scores,
-                               plain_entries=[jane_entry, bob_entry] + [EMPTY_ENTRY] * 8)
+        jane_entry = Entry("JANE CALLER", FIRST_DATE, 1, 1, 25000)
+        bob_entry = Entry("BOB DRILLER", FIRST_DATE, 1, 1, 25000)
+        scores = read_high_scores(root)
+        assert scores == HighScores(FIRST_DATE, table=[bob_entry, jane_entry] + [EMPTY] * 8)
+        assert check_bulletins(root, scores, plain_entries=[jane_entry, bob_entry] + [EMPTY] * 8)
 
         check_session_log(log_lines(root, 1), "Jane Caller", FIRST_DATE, "9", 14)
         check_session_log(log_lines(root, 2), "Bob Driller", FIRST_DATE, "9", 14)
