@@ -1,5 +1,5 @@
 """A caller on a pseudo-terminal plays on the drilling field: its layout and colours,
-a purchase with its price tags, and whole games played by reading the screen."""
+a purchase with its price tags, and a whole game played by reading the screen."""
 
 import contextlib
 import os
@@ -16,7 +16,7 @@ from vekterm import Caller
 
 # PC colours by name.
 BLACK, BLUE, GREEN, CYAN, RED = 0, 1, 2, 3, 4
-BROWN, LGREY, DGREY, LBLUE, LGREEN, LCYAN, LRED, YELLOW, WHITE = 6, 7, 8, 9, 10, 11, 12, 14, 15
+LGREY, DGREY, LBLUE, LGREEN, LCYAN, LRED, YELLOW, WHITE = 7, 8, 9, 10, 11, 12, 14, 15
 
 # The board: lot -> (size, label position, price tag position, site positions).
 BOARD = {
@@ -401,7 +401,7 @@ class FieldPlayer:
 class Rendered(Caller):
     """A screen rendered from bytes already received, read like the caller's."""
 
-    def __init__(self, data):  # pylint: disable=super-init-not-called
+    def __init__(self, data):
         self.screen = pyte.Screen(80, 25)
         pyte.Stream(self.screen).feed(data.decode("cp437"))
 
