@@ -9,10 +9,8 @@ import tempfile
 import threading
 import time
 
-import pyte
-
-from test_door_session import answer, finish, make_bbs, start_door
-from vekterm import Caller
+from test_door_session import finish, make_bbs, start_game
+from vekterm import BbsScreen, BbsStream, Caller
 
 # PC colours by name.
 BLACK, BLUE, GREEN, CYAN, RED = 0, 1, 2, 3, 4
@@ -72,12 +70,8 @@ def door_on_field(faketime=None):
     killed if the test leaves it running."""
     with tempfile.TemporaryDirectory() as root:
         make_bbs(root)
-        caller = Caller()
-        proc = start_door(root, caller, faketime=faketime)
+        caller, proc = start_game(root, faketime=faketime)
         try:
-            answer(caller, "Press a key to continue", "x")
-            answer(caller, "Please Choose P, H, I, or Q", "p")
-            caller.wait_for("Your Choice >>")
             yield root, caller, proc
         finally:
             if proc.poll() is None:
@@ -402,8 +396,8 @@ class Rendered(Caller):
     """A screen rendered from bytes already received, read like the caller's."""
 
     def __init__(self, data):
-        self.screen = pyte.Screen(80, 25)
-        pyte.Stream(self.screen).feed(data.decode("cp437"))
+        self.screen = BbsScreen(80, 25)
+        BbsStream(self.screen).feed(data.decode("cp437"))
 
 
 def field_before_summary(caller):
