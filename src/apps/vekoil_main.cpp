@@ -1,7 +1,8 @@
 // VEKOIL, the door: start-up from the BBS's command line, the session on the
 // caller's line and the sysop's terminal, the game's flow, and at every end
-// the program's exit handler (the run-time error report) followed by the
-// session's (port released, status rows cleared, terminal restored).
+// the session's exit handler (port released, status rows cleared, terminal
+// restored) followed by the program's (the run-time error report, written on
+// the restored terminal so the sysop can read it).
 
 #include <new>
 #include <string>

@@ -2,18 +2,16 @@
 
 import os
 import tempfile
-import time
 
 from test_door_session import make_bbs
-from vekterm import SysopPane, binary
+from vekterm import SysopPane, binary, checked_terminal, terminal_check
 
 
 def test_local_logon_shows_the_door_and_restores_the_terminal():
     with tempfile.TemporaryDirectory() as root:
         make_bbs(root, games_per_day="3")
         stty_file = os.path.join(root, "stty")
-        command = ("stty -g > %s.before; %s VEKOIL.CFG /L; echo EXIT=$? > %s.code; stty -g > %s.after"
-                   % (stty_file, binary("VEKOIL"), stty_file, stty_file))
+        command = checked_terminal(binary("VEKOIL") + " VEKOIL.CFG /L", stty_file)
         pane = SysopPane(command, cwd=root, name="veksysop%d" % os.getpid())
         try:
             pane.wait_for("Please enter your name:")
@@ -35,12 +33,8 @@ def test_local_logon_shows_the_door_and_restores_the_terminal():
             pane.keys("n")
             pane.wait_for("Would You Like To Leave The Sysop Feedback?")
             pane.keys("n")
-            deadline = time.time() + 20
-            while not os.path.exists(stty_file + ".after") and time.time() < deadline:
-                time.sleep(0.1)
-            with open(stty_file + ".code") as f:
-                assert f.read().strip() == "EXIT=0"
-            with open(stty_file + ".before") as a, open(stty_file + ".after") as b:
-                assert a.read() == b.read()
+            code, before, after = terminal_check(stty_file)
+            assert code == 0
+            assert before == after
         finally:
             pane.close()

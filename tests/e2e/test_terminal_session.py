@@ -10,7 +10,7 @@ import time
 
 import pytest
 
-from vekterm import Caller, SysopPane, binary
+from vekterm import Caller, SysopPane, binary, checked_terminal, terminal_check
 
 DEMO = binary(os.path.join("tests", "session_demo"))
 XOFF, XON = b"\x13", b"\x11"
@@ -202,8 +202,7 @@ def test_sysop_pane_mirrors_the_screen_shows_status_rows_and_restores_the_termin
     caller = Caller()
     with tempfile.TemporaryDirectory() as root:
         stty = os.path.join(root, "stty")
-        command = ("stty -g > %s.before; %s screen; echo $? > %s.code; stty -g > %s.after"
-                   % (stty, DEMO, stty, stty))
+        command = checked_terminal(DEMO + " screen", stty)
         pane = SysopPane(command, cwd=root, env={"VEKOIL_COM1": caller.path},
                          name="veksess%d_pane" % os.getpid())
         try:
@@ -222,13 +221,9 @@ def test_sysop_pane_mirrors_the_screen_shows_status_rows_and_restores_the_termin
                 assert lines[row - 1][col - 1:col - 1 + len(text)] == text, (col, row, text)
 
             pane.keys("q")  # the sysop's keys reach the same key wait
-            deadline = time.time() + 20
-            while not os.path.exists(stty + ".after") and time.time() < deadline:
-                time.sleep(0.1)
-            with open(stty + ".code") as f:
-                assert f.read().strip() == "0"
-            with open(stty + ".before") as a, open(stty + ".after") as b:
-                assert a.read() == b.read()
+            code, before, after = terminal_check(stty)
+            assert code == 0
+            assert before == after
             screen = pane.wait_for("exit 0")
             assert "Demo Caller" not in screen  # the status rows went with the door's screen
         finally:

@@ -9,7 +9,6 @@ import os
 import select
 import shutil
 import subprocess
-import termios
 import time
 import tty
 
@@ -179,6 +178,27 @@ class SysopPane:
 
     def close(self):
         subprocess.run(["tmux", "kill-session", "-t", self.name], stderr=subprocess.DEVNULL)
+
+
+def checked_terminal(command, stem):
+    """A shell command that runs `command` between two readings of the terminal's mode.
+
+    The readings and the exit code land in `stem`.before, `stem`.code and `stem`.after;
+    the last is renamed into place whole, so a reader never sees it half written.
+    """
+    return ("stty -g > {s}.before; {c}; echo $? > {s}.code; stty -g > {s}.tmp && mv {s}.tmp {s}.after"
+            .format(s=_quote(stem), c=command))
+
+
+def terminal_check(stem, timeout=20.0):
+    """Waits for `checked_terminal`'s last reading: (exit code, mode before, mode after)."""
+    deadline = time.time() + timeout
+    while not os.path.exists(stem + ".after"):
+        if time.time() > deadline:
+            raise AssertionError("the command under %s never ended" % stem)
+        time.sleep(0.1)
+    with open(stem + ".code") as c, open(stem + ".before") as a, open(stem + ".after") as b:
+        return int(c.read()), a.read(), b.read()
 
 
 def _quote(value):
