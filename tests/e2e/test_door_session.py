@@ -7,7 +7,6 @@ import subprocess
 import tempfile
 import time
 
-
 from records_fixture import (EMPTY, PLAYER_SIZE, Entry, HighScores, Player, read_high_scores,
                              read_players)
 from vekterm import Caller, binary, write_crlf
