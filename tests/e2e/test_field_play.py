@@ -10,7 +10,7 @@ import threading
 import time
 
 from test_door_session import finish, make_bbs, start_game
-from vekterm import BbsScreen, BbsStream, Caller
+from vekterm import BbsScreen, BbsStream, ScreenReader
 
 # PC colours by name.
 BLACK, BLUE, GREEN, CYAN, RED = 0, 1, 2, 3, 4
@@ -392,7 +392,7 @@ class FieldPlayer:
         raise AssertionError("game did not end in %ds; screen:\n%s" % (timeout, c.text()))
 
 
-class Rendered(Caller):
+class Rendered(ScreenReader):
     """A screen rendered from bytes already received, read like the caller's."""
 
     def __init__(self, data):

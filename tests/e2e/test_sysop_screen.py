@@ -26,13 +26,7 @@ def test_local_logon_shows_the_door_and_restores_the_terminal():
             pane.wait_for("[F6] Take 5 Minutes")
             pane.keys("Home")
             pane.wait_for("Security Level: 0")
-            pane.keys("q")
-            pane.wait_for("Quit Now?")
-            pane.keys("y")
-            pane.wait_for("Would You Like To View The Scores?")
-            pane.keys("n")
-            pane.wait_for("Would You Like To Leave The Sysop Feedback?")
-            pane.keys("n")
+            pane.leave_from_main_menu()
             code, before, after = terminal_check(stty_file)
             assert code == 0
             assert before == after

@@ -48,7 +48,29 @@ class BbsStream(pyte.Stream):
     basic = dict(pyte.Stream.basic, **{"\x0c": "form_feed"})
 
 
-class Caller:
+class ScreenReader:
+    """Reads a pyte screen (`self.screen`) by 1-based column and row."""
+
+    def text(self):
+        return "\n".join(self.screen.display)
+
+    def row(self, row):
+        """Screen row `row` (1-based) as text."""
+        return self.screen.display[row - 1]
+
+    def at(self, col, row, length):
+        return self.row(row)[col - 1:col - 1 + length]
+
+    def colour(self, col, row):
+        """PC (foreground, background) of the cell at column, row (1-based)."""
+        return cell_colour(self.screen, col, row)
+
+    def cursor(self):
+        """The cursor's column and row, 1-based."""
+        return self.screen.cursor.x + 1, self.screen.cursor.y + 1
+
+
+class Caller(ScreenReader):
     """The caller's terminal: a pty master rendered by pyte (80x25) as a BBS terminal."""
 
     def __init__(self, answer_ansi=True, rows=25, cols=80):
@@ -108,23 +130,6 @@ class Caller:
         os.close(self.master)
         self.master = None
 
-    def text(self):
-        return "\n".join(self.screen.display)
-
-    def row(self, row):
-        """Screen row `row` (1-based) as text."""
-        return self.screen.display[row - 1]
-
-    def at(self, col, row, length):
-        return self.row(row)[col - 1:col - 1 + length]
-
-    def colour(self, col, row):
-        """PC (foreground, background) of the cell at column, row (1-based)."""
-        return cell_colour(self.screen, col, row)
-
-    def cursor(self):
-        """The cursor's column and row, 1-based."""
-        return self.screen.cursor.x + 1, self.screen.cursor.y + 1
 
 
 def cell_colour(screen, col, row):
@@ -161,6 +166,14 @@ class SysopPane:
 
     def keys(self, *keys):
         subprocess.run(["tmux", "send-keys", "-t", self.name] + list(keys), check=True)
+
+    def leave_from_main_menu(self):
+        """From the main menu: quit, no scores, no feedback; the door then ends."""
+        for prompt, key in (("Please Choose P, H, I, or Q", "q"), ("Quit Now?", "y"),
+                            ("Would You Like To View The Scores?", "n"),
+                            ("Would You Like To Leave The Sysop Feedback?", "n")):
+            self.wait_for(prompt)
+            self.keys(key)
 
     def capture(self):
         out = subprocess.run(["tmux", "capture-pane", "-p", "-t", self.name],
