@@ -7,17 +7,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "door/colors.h"
 #include "game/game_state.h"
 #include "records/widgets.h"
 
 namespace vek {
-
-// The 16 PC text colours.
-namespace color {
-constexpr int kBlack = 0, kBlue = 1, kGreen = 2, kCyan = 3, kRed = 4, kMagenta = 5, kBrown = 6,
-              kLightGrey = 7, kDarkGrey = 8, kLightBlue = 9, kLightGreen = 10, kLightCyan = 11,
-              kLightRed = 12, kLightMagenta = 13, kYellow = 14, kWhite = 15;
-}  // namespace color
 
 // Code page 437 characters the game screens use.
 namespace glyph {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "door/colors.h"
 #include "door/utils.h"
 #include "league/league_files.h"
 #include "platform/files.h"
@@ -12,11 +13,7 @@
 namespace vek {
 namespace {
 
-constexpr int kBlack = 0;
-constexpr int kCyan = 3;
-constexpr int kDarkGray = 8;
-constexpr int kYellow = 14;
-constexpr int kWhite = 15;
+using namespace color;
 
 constexpr int kPageLimit = 21;
 constexpr int kNonStopLimit = 9999;
@@ -243,7 +240,7 @@ void DrawScoreMenu(Widgets& w) {
   side_row(13);
   w.WriteAt(kLeft + 1, 13, kWhite, kBlack, std::string(kWidth - 2, ' '));
   w.WriteAt(kLeft, 14, kCyan, kBlack, "\xC0" + horizontal + "\xD9");
-  w.WriteAt(kLeft + 1, 15, kDarkGray, kBlack, Chars(kWidth, 223));  // the shadow
+  w.WriteAt(kLeft + 1, 15, kDarkGrey, kBlack, Chars(kWidth, 223));  // the shadow
   w.ScreenColor(kWhite, kBlack);
 }
 

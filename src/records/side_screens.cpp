@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "door/colors.h"
 #include "door/utils.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
@@ -11,9 +12,7 @@
 namespace vek {
 namespace {
 
-constexpr int kWhite = 15;
-constexpr int kBlack = 0;
-constexpr int kYellow = 14;
+using namespace color;
 
 std::string Centred79(std::string_view text) { return PadCentre(text, 79, ' '); }
 
