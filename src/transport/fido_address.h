@@ -23,8 +23,12 @@ struct FidoAddress {
 // "1:2/3" and "1:2/3.0" are one.
 std::optional<FidoAddress> ParseFidoAddress(std::string_view text);
 
-// Net and node for a message header, read leniently: the zone (before the
-// first ":") is skipped, the net runs to the next "/", the node is the rest;
+// True when the text has the ":" and then the "/" of zone:net/node, so
+// that a header can be filled from it.
+bool HasNetAndNode(std::string_view text);
+
+// Net and node for a message header, read leniently: the zone (up to the
+// first ":", when there is one) is skipped, the net runs to the next "/", the node is the rest;
 // each is its leading decimal number, 0 when there is none ("1.5" reads 1).
 struct HeaderNetNode {
   uint16_t net = 0;

@@ -61,6 +61,9 @@ NetmailMessage DecodeMessage(std::span<const uint8_t> bytes);
 // message from "DELETED".
 NetmailMessage ReadMessage(const std::string& path);
 
+// The *.MSG files (any case) of the netmail directory, by message number.
+std::vector<std::string> MessageFiles(const std::string& netmail_dir);
+
 // The largest number among the names of the *.MSG files (any case) in the
 // directory; 0 when there is none.
 int HighestMessageNumber(const std::string& netmail_dir);
@@ -73,9 +76,13 @@ int NextMessageNumber(const std::string& netmail_dir);
 NetmailMessage LeagueMessage(const MailContext& context, const std::string& archive_path,
                              const std::string& destination, bool crash);
 
+// A subject holds the attachment's whole path or nothing: a cut path would
+// name no file. A longer path is shown and logged as fatal.
+void CheckAttachmentPath(const MailContext& context, const std::string& archive_path);
+
 // Writes the league message as the next "<n>.msg" of the netmail directory.
-// An archive path longer than a subject holds is logged as fatal. Returns
-// the message file's path.
+// The archive path is checked first (CheckAttachmentPath). Returns the
+// message file's path.
 std::string WriteLeagueMessage(const MailContext& context, const std::string& archive_path,
                                const std::string& destination, bool crash);
 

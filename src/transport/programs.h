@@ -20,6 +20,10 @@ constexpr int kProgramNotFound = 2;
 std::string FindProgram(std::string_view name, const std::string& current_dir,
                         std::string_view path_list);
 
+// The first executable file named exactly `name` in the directories of
+// `path_list`; "" when there is none.
+std::string FindOnPath(std::string_view name, std::string_view path_list);
+
 // The argument vector that runs the found program with `params`: a .BAT is
 // a shell script, run by `comspec` with "/C" when set, else by /bin/sh.
 std::vector<std::string> ProgramArgv(const std::string& program,
