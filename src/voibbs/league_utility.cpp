@@ -97,6 +97,11 @@ void ChildOutputWindow::Write(std::string_view text) {
   utility_.Present();
 }
 
+void ChildOutputWindow::Clear() {
+  window_.Clear();
+  utility_.Present();
+}
+
 ChildResult ChildOutputWindow::Run(const std::vector<std::string>& argv) {
   ChildResult result = RunChild(argv, [this](std::string_view out) { Write(out); });
   utility_.CheckEndSignal();  // one that came while the program ran

@@ -109,6 +109,7 @@ class ChildOutputWindow {
 
   // Text written into the window as a console would show it.
   void Write(std::string_view text);
+  void Clear();
   // Runs the program (argument vector, no shell) with its output shown in
   // the window, and waits for it to end.
   ChildResult Run(const std::vector<std::string>& argv);
