@@ -171,6 +171,20 @@ def wait_for(path):
     return os.path.exists(path)
 
 
+def receive(bbs, archive, name, contents):
+    """The far side tosses what arrived; its league scan takes the message and
+    unpacks the archive, leaving nothing behind but the unpacked file."""
+    bbs.crashmail("TOSS")
+    code, out = bbs.league("scan")
+    assert code == 0, out
+    assert out.rstrip().endswith("FOUND"), out
+    with open(os.path.join(bbs.bbs, "INFILES", name), "rb") as f:
+        assert f.read() == contents
+    assert os.listdir(os.path.join(bbs.bbs, "INZIP")) == []
+    assert not os.path.exists(os.path.join(bbs.inbound, archive))
+    assert not [m for m in os.listdir(bbs.netmail) if m != "1.msg"]  # only a high-water mark
+
+
 @pytest.fixture
 def league():
     root = tempfile.mkdtemp(prefix="vf")  # short: a subject holds the whole archive path
@@ -204,16 +218,7 @@ def test_crash_mail_goes_when_the_sender_calls(league):
         assert wait_for(os.path.join(host.inbound, "1000102.VO")), host.log()
     finally:
         stop(server)
-    host.crashmail("TOSS")
-
-    code, out = host.league("scan")
-    assert code == 0, out
-    assert out.rstrip().endswith("FOUND"), out
-    with open(os.path.join(host.bbs, "INFILES", "OIL-2.DAT"), "rb") as f:
-        assert f.read() == scores
-    assert os.listdir(os.path.join(host.bbs, "INZIP")) == []
-    assert not os.path.exists(os.path.join(host.inbound, "1000102.VO"))
-    assert not [m for m in os.listdir(host.netmail) if m != "1.msg"]  # only the high-water mark
+    receive(host, "1000102.VO", "OIL-2.DAT", scores)
 
 
 def test_hold_mail_waits_for_the_receiver_to_poll(league):
@@ -242,11 +247,5 @@ def test_hold_mail_waits_for_the_receiver_to_poll(league):
         assert wait_for(os.path.join(node.inbound, "NODE2.VO")), node.log()
     finally:
         stop(server)
-    node.crashmail("TOSS")
-
-    code, out = node.league("scan")
-    assert code == 0, out
-    assert out.rstrip().endswith("FOUND"), out
-    with open(os.path.join(node.bbs, "INFILES", "VOIBBS.DAT"), "rb") as f:
-        assert f.read() == b"league scores" * 300
+    receive(node, "NODE2.VO", "VOIBBS.DAT", b"league scores" * 300)
     assert os.listdir(os.path.join(host.bbs, "OUTFILES")) == []
