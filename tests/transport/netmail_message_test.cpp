@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "mail_fixture.h"
 
 namespace vek {
@@ -146,6 +148,27 @@ TEST(NetmailCodec, NinetyEightLinesFitTheNinetyNinthIsTheErrorLine) {
   lines = LinesOf(std::string(98 * 79 + 1, 'x'));
   ASSERT_EQ(lines.size(), 99u);
   EXPECT_EQ(lines[98], "<Error: Too many lines in message>");
+}
+
+// Whatever a mailer leaves in the netmail directory reads within bounds.
+TEST(NetmailCodec, AnyBytesReadWithinTheLimits) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 2000; ++round) {
+    Bytes b(random() % 9000);
+    for (uint8_t& byte : b) {
+      uint32_t r = random();
+      byte = static_cast<uint8_t>(r % 8 == 0 ? "\r\n \x8D"[r / 8 % 4] : r >> 8);
+      if (byte == 0 && r % 3 != 0) byte = 'a';  // most texts run long
+    }
+    NetmailMessage m = DecodeMessage(b);
+    ASSERT_LE(m.from.size(), 35u);
+    ASSERT_LE(m.to.size(), 35u);
+    ASSERT_LE(m.subject.size(), 72u);
+    ASSERT_LE(m.date.size(), 19u);
+    ASSERT_GE(m.lines.size(), 1u);
+    ASSERT_LE(m.lines.size(), 99u);
+    for (const std::string& line : m.lines) ASSERT_LE(line.size(), 79u);
+  }
 }
 
 TEST_F(NetmailMessageTest, AMessageThatCannotBeOpenedReadsAsDeleted) {
