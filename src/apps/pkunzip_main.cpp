@@ -59,7 +59,9 @@ Run RunCaptured(const std::vector<std::string>& argv) {
   return run;
 }
 
-std::string NotAnOption(const std::string& path) { return path.starts_with("-") ? "./" + path : path; }
+std::string NotAnOption(const std::string& path) {
+  return path.starts_with("-") ? "./" + path : path;
+}
 
 }  // namespace
 
@@ -112,7 +114,9 @@ int main(int argc, char** argv) {
   Run unpack = RunCaptured({unzip, "-qq", "-o", "-j", "-P", "", archive, "-d", staging});
   Print(unpack.output);
   int code = unpack.code;
-  if (code != 0) Print("PKUNZIP: unzip failed on " + std::string(argv[2]) + " (code " + std::to_string(code) + ")\n");
+  if (code != 0)
+    Print("PKUNZIP: unzip failed on " + std::string(argv[2]) + " (code " + std::to_string(code) +
+          ")\n");
   if (code == 0) {
     for (const std::string& name : vek::MatchingNames(staging, "*")) {
       std::string from = staging + "/" + name;

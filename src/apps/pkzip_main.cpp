@@ -20,7 +20,9 @@ constexpr int kNothingToDo = 12;  // zip's "nothing to do"
 constexpr int kNoZip = 127;
 
 // A path that no program takes for an option.
-std::string NotAnOption(const std::string& path) { return path.starts_with("-") ? "./" + path : path; }
+std::string NotAnOption(const std::string& path) {
+  return path.starts_with("-") ? "./" + path : path;
+}
 
 }  // namespace
 
@@ -54,9 +56,8 @@ int main(int argc, char** argv) {
   // -j: names only, no folders; -nw: the names are taken literally.
   std::vector<std::string> args{zip, "-j", "-nw", NotAnOption(archive)};
   args.insert(args.end(), files.begin(), files.end());
-  vek::ChildResult result = vek::RunChild(args, [](std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-  });
+  vek::ChildResult result = vek::RunChild(
+      args, [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); });
   std::fflush(stdout);
   if (!result.started) return kNoZip;
   return result.exit_code;

@@ -44,8 +44,8 @@ std::optional<FidoAddress> ParseFidoAddress(std::string_view text) {
     ++pos;
     return true;
   };
-  if (!ReadPart(text, pos, a.zone) || !expect(':') || !ReadPart(text, pos, a.net) ||
-      !expect('/') || !ReadPart(text, pos, a.node))
+  if (!ReadPart(text, pos, a.zone) || !expect(':') || !ReadPart(text, pos, a.net) || !expect('/') ||
+      !ReadPart(text, pos, a.node))
     return std::nullopt;
   if (pos < text.size() && (!expect('.') || !ReadPart(text, pos, a.point))) return std::nullopt;
   if (pos != text.size()) return std::nullopt;
@@ -62,7 +62,8 @@ HeaderNetNode HeaderAddress(std::string_view text) {
   std::string_view rest = colon == std::string_view::npos ? text : text.substr(colon + 1);
   size_t slash = rest.find('/');
   std::string_view net = rest.substr(0, slash);
-  std::string_view node = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
+  std::string_view node =
+      slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
   return {LeadingNumber(net), LeadingNumber(node)};
 }
 

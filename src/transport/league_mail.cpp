@@ -94,6 +94,13 @@ Senders ExpectedSenders(const MailContext& context) {
   return senders;
 }
 
+// A sender's text for the log and the window: control characters as "?".
+std::string Printable(std::string text) {
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return text;
+}
+
 bool IsRegularFile(const std::string& path) {
   struct stat st {};
   return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -164,15 +171,14 @@ bool ScanLeagueMail(const MailContext& context, const std::string& extension) {
     bool tid_ok = !tid || tid->find("IBBS / " + door) != std::string::npos;
     if (UpperCase(message.to) != door || destination != context.own_address || !tid_ok) continue;
     if (!senders.Has(origin)) {
-      ShowAndLog(context, "League message " + path + " from " + origin + " is not from " +
-                              senders.description + ": left alone");
+      ShowAndLog(context, "League message " + path + " from " + Printable(origin) +
+                              " is not from " + senders.description + ": left alone");
       continue;
     }
     std::string name = AttachmentName(message.subject);
     if (!PlainFileName(name)) {
-      ShowAndLog(context, "League message " + path +
-                              " names no plain file to take (subject \"" + message.subject +
-                              "\"): left alone");
+      ShowAndLog(context, "League message " + path + " names no plain file to take (subject \"" +
+                              Printable(message.subject) + "\"): left alone");
       continue;
     }
     found = true;

@@ -20,13 +20,13 @@ struct MailContext {
   // Directories, each ending with "/". The netmail and inbound directories
   // are used as they stand; INFILES, OUTFILES, OUTZIP and INZIP are relative
   // to the program directory (an absolute one is taken as it stands).
-  std::string netmail_dir;  // line 4
-  std::string inbound_dir;  // line 5
-  std::string infiles;      // line 6
-  std::string outfiles;     // line 7
-  std::string outzip;       // line 8
-  std::string inzip;        // line 9
-  std::string program_dir;  // the current directory at start-up
+  std::string netmail_dir;              // line 4
+  std::string inbound_dir;              // line 5
+  std::string infiles;                  // line 6
+  std::string outfiles;                 // line 7
+  std::string outzip;                   // line 8
+  std::string inzip;                    // line 9
+  std::string program_dir;              // the current directory at start-up
   std::string log_name = "VOIBBS.LOG";  // the file `log` writes to
 
   // ---- The utility's services ------------------------------------------------

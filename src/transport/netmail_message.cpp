@@ -182,7 +182,8 @@ std::vector<uint8_t> EncodeMessage(const NetmailMessage& m) {
   PutField(out, m.subject, kSubjectSize);
   PutField(out, m.date, kDateSize);
   PutWord(out, 1);  // times read
-  for (uint16_t word : {m.dest_node, m.orig_node, m.cost, m.orig_net, m.dest_net}) PutWord(out, word);
+  for (uint16_t word : {m.dest_node, m.orig_node, m.cost, m.orig_net, m.dest_net})
+    PutWord(out, word);
   out.insert(out.end(), 8, uint8_t{0});  // zones and points
   for (uint16_t word : {m.reply_to, m.attribute, m.next_reply}) PutWord(out, word);
   for (const std::string& line : m.lines) {
@@ -205,8 +206,9 @@ NetmailMessage DecodeMessage(std::span<const uint8_t> bytes) {
   m.attribute = GetWord(bytes, kReplyToAt + 2);
   m.next_reply = GetWord(bytes, kReplyToAt + 4);
   static_assert(kTimesReadAt + 2 == kDestNodeAt);
-  std::span<const uint8_t> text =
-      bytes.size() > kMessageHeaderSize ? bytes.subspan(kMessageHeaderSize) : std::span<const uint8_t>{};
+  std::span<const uint8_t> text = bytes.size() > kMessageHeaderSize
+                                      ? bytes.subspan(kMessageHeaderSize)
+                                      : std::span<const uint8_t>{};
   m.lines = TextLines(text);
   return m;
 }
@@ -260,7 +262,7 @@ NetmailMessage LeagueMessage(const MailContext& context, const std::string& arch
   m.lines = {
       "\x01IBBS: " + addresses + "\n\r",
       "\x01INTL " + addresses + "\n\r",
-      "\x01" "FLAGS DIR KFS\n\r",
+      "\001FLAGS DIR KFS\n\r",
       "\x01TID: IBBS / " + UpperCase(context.door_name) + "\n\r",
       "InterBBS Score File(s) for " + context.door_name,
   };

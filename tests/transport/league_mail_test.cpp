@@ -29,11 +29,13 @@ class LeagueMailTest : public test::MailTest {
     if (!in.tid.empty()) m.lines.push_back(in.tid);
     m.lines.push_back("InterBBS Score File(s) for Vek Oil");
     std::vector<uint8_t> bytes = EncodeMessage(m);
-    WriteFile(Path("netmail/" + std::to_string(number) + ".msg"), std::string(bytes.begin(), bytes.end()));
+    WriteFile(Path("netmail/" + std::to_string(number) + ".msg"),
+              std::string(bytes.begin(), bytes.end()));
   }
 
   // A zip archive holding the entries (name, contents) exactly as named.
-  void MakeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+  void MakeZip(const std::string& path,
+               const std::vector<std::pair<std::string, std::string>>& entries) {
     std::vector<std::string> argv{"/usr/bin/python3", "-c",
                                   "import sys, zipfile\n"
                                   "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
@@ -76,7 +78,8 @@ TEST_F(LeagueMailTest, TakesLeagueMailForThisBbsOnly) {
     EXPECT_EQ(ScanLeagueMail(context, "ZZ"), c.taken);
     EXPECT_EQ(Exists(Path("netmail/5.msg")), !c.taken);
     EXPECT_EQ(Exists(Path("inbound/HOST.VO")), !c.taken);
-    EXPECT_EQ(ReadFile(Bbs("INZIP/HOST.VO")), c.taken ? std::optional<std::string>("archive") : std::nullopt);
+    EXPECT_EQ(ReadFile(Bbs("INZIP/HOST.VO")),
+              c.taken ? std::optional<std::string>("archive") : std::nullopt);
   }
   EXPECT_TRUE(Logged("League message " + Path("netmail/5.msg") +
                      " from 1:100/9 is not from the hub 1:100/1: left alone"));
@@ -102,8 +105,8 @@ TEST_F(LeagueMailTest, SubjectsNeverReachOutsideTheInboundDirectory) {
   WriteFile(Path("passwd"), "root");
   WriteFile(Path("secret"), "key");
   std::filesystem::create_symlink(Path("secret"), Path("inbound/LINKED.VO"));
-  const char* subjects[] = {"../../etc/passwd", "/etc/passwd", "..", "C:\\IN\\", "../inbound/LINKED.VO",
-                            "BAD\x01NAME.VO"};
+  const char* subjects[] = {"../../etc/passwd", "/etc/passwd",          "..",
+                            "C:\\IN\\",         "../inbound/LINKED.VO", "BAD\x01NAME.VO"};
   for (const char* subject : subjects) {
     SCOPED_TRACE(subject);
     log.clear();
@@ -162,8 +165,8 @@ TEST_F(LeagueMailTest, TakenArchivesAreUnpackedIntoInfiles) {
 TEST_F(LeagueMailTest, AnArchiveNamingFilesOutsideInfilesIsRefusedWhole) {
   UsePackers();
   const std::string outside = Path("outside");
-  for (const std::string& evil : {std::string("../x"), outside, std::string("..\\y"),
-                                  std::string("sub/../../z")}) {
+  for (const std::string& evil :
+       {std::string("../x"), outside, std::string("..\\y"), std::string("sub/../../z")}) {
     SCOPED_TRACE(evil);
     log.clear();
     MakeZip(Bbs("INZIP/HOST.VO"), {{"OK.DAT", "fine"}, {evil, "evil"}});
@@ -174,7 +177,8 @@ TEST_F(LeagueMailTest, AnArchiveNamingFilesOutsideInfilesIsRefusedWhole) {
     EXPECT_EQ(log[0], "Error on PKUNZIP.EXE.  Error Code = 3");
   }
   EXPECT_EQ(Names(Path("")), (std::vector<std::string>{"bbs", "inbound", "netmail"}));
-  EXPECT_EQ(Names(Path("bbs")), (std::vector<std::string>{"INFILES", "INZIP", "OUTFILES", "OUTZIP"}));
+  EXPECT_EQ(Names(Path("bbs")),
+            (std::vector<std::string>{"INFILES", "INZIP", "OUTFILES", "OUTZIP"}));
   EXPECT_NE(window.find("\a\a\xFE  ERROR:  Errorcode:= 3"), std::string::npos);
 }
 
@@ -217,7 +221,9 @@ TEST_F(LeagueMailTest, SendingPacksNamesOnlyAndWritesTheMessage) {
   // What the archive holds, unpacked again: the file under its name only.
   std::filesystem::create_directories(Path("check"));
   std::string out;
-  ASSERT_EQ(RunProgram("PKUNZIP", {"-o", archive, Path("check")}, [&](std::string_view t) { out += t; }), 0);
+  ASSERT_EQ(
+      RunProgram("PKUNZIP", {"-o", archive, Path("check")}, [&](std::string_view t) { out += t; }),
+      0);
   EXPECT_EQ(Names(Path("check")), (std::vector<std::string>{"OIL-3.DAT"}));
   EXPECT_EQ(ReadFile(Path("check/OIL-3.DAT")), "daily scores");
 }
@@ -231,7 +237,8 @@ TEST_F(LeagueMailTest, NothingIsDeletedWhenTheMessageCannotGo) {
     std::string logged;
   } cases[] = {
       {"path too long", [&] { context.outzip = std::string(70, 'Z') + "/"; }, "longer than 71"},
-      {"no packer", [&] { setenv("PATH", "/nonexistent", 1); }, "Error on PKZIP.EXE.  Error Code: 2"},
+      {"no packer", [&] { setenv("PATH", "/nonexistent", 1); },
+       "Error on PKZIP.EXE.  Error Code: 2"},
       {"no node", [&] { context.hub_address = "1:100"; }, "Net address 1:100 is not"},
   };
   const MailContext configured = context;
@@ -241,7 +248,9 @@ TEST_F(LeagueMailTest, NothingIsDeletedWhenTheMessageCannotGo) {
     log.clear();
     UsePackers();
     c.change();
-    EXPECT_EQ(EndCode([&] { SendLeagueFiles(context, "1000102.VO", true, false, context.hub_address); }), 2);
+    EXPECT_EQ(
+        EndCode([&] { SendLeagueFiles(context, "1000102.VO", true, false, context.hub_address); }),
+        2);
     EXPECT_EQ(ReadFile(Bbs("OUTFILES/OIL-3.DAT")), "daily scores");
     EXPECT_TRUE(Names(Path("netmail")).empty());
     ASSERT_EQ(log.size(), 3u);
@@ -271,7 +280,8 @@ TEST_F(LeagueMailTest, RoutesSendTheSameFilesToEveryDownlink) {
   std::filesystem::remove(Bbs("ROUTE.CFG"));
   log.clear();
   EXPECT_EQ(EndCode([&] { ProcessRoutes(context, "VO"); }), 2);
-  EXPECT_EQ(log, (std::vector<std::string>{"ROUTE.CFG does not exist!!!", "Aborting Program....."}));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"ROUTE.CFG does not exist!!!", "Aborting Program....."}));
   EXPECT_NE(window.find("\a\a\xFE  ERROR:  ROUTE.CFG Does NOT exist!"), std::string::npos);
 }
 

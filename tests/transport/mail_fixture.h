@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,7 +16,6 @@
 
 #include "platform/program_end.h"
 #include "support/fakes.h"
-#include <unistd.h>
 #include "transport/mail_context.h"
 #include "transport/netmail_message.h"
 
@@ -29,7 +29,8 @@ class MailTest : public ::testing::Test {
     dir_ = std::filesystem::temp_directory_path() /
            ("vm" + std::to_string(getpid()) + "_" + std::to_string(++count));
     std::filesystem::remove_all(dir_);
-    for (const char* dir : {"bbs/INFILES", "bbs/OUTFILES", "bbs/OUTZIP", "bbs/INZIP", "netmail", "inbound"})
+    for (const char* dir :
+         {"bbs/INFILES", "bbs/OUTFILES", "bbs/OUTZIP", "bbs/INZIP", "netmail", "inbound"})
       std::filesystem::create_directories(dir_ / dir);
     context.own_address = "1:100/2";
     context.hub_address = "1:100/1";
@@ -76,7 +77,8 @@ class MailTest : public ::testing::Test {
   }
   static std::vector<std::string> Names(const std::string& dir) {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+      names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     return names;
   }

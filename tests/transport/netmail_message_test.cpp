@@ -42,7 +42,7 @@ Bytes HandBuiltLeagueMessage(const std::string& subject, uint16_t attribute) {
   EXPECT_EQ(b.size(), 190u);
   Put(b, "\x01IBBS: 1:100/1 1:100/2 \n\r");
   Put(b, "\x01INTL 1:100/1 1:100/2 \n\r");
-  Put(b, "\x01" "FLAGS DIR KFS\n\r");
+  Put(b, "\001FLAGS DIR KFS\n\r");
   Put(b, "\x01TID: IBBS / VEK OIL\n\r");
   Put(b, "InterBBS Score File(s) for Vek Oil ");
   b.push_back(0);
@@ -77,9 +77,10 @@ TEST_F(NetmailMessageTest, ReadingBackGivesTheFiveLinesAndTheHeader) {
   EXPECT_EQ(m.orig_net, 100);
   EXPECT_EQ(m.dest_net, 100);
   EXPECT_EQ(m.attribute, 0x0193);
-  EXPECT_EQ(m.lines, (std::vector<std::string>{"\x01IBBS: 1:100/1 1:100/2 ", "\x01INTL 1:100/1 1:100/2 ",
-                                               "\x01" "FLAGS DIR KFS", "\x01TID: IBBS / VEK OIL",
-                                               "InterBBS Score File(s) for Vek Oil "}));
+  EXPECT_EQ(m.lines,
+            (std::vector<std::string>{"\x01IBBS: 1:100/1 1:100/2 ", "\x01INTL 1:100/1 1:100/2 ",
+                                      "\001FLAGS DIR KFS", "\x01TID: IBBS / VEK OIL",
+                                      "InterBBS Score File(s) for Vek Oil "}));
 }
 
 TEST(NetmailCodec, HeaderStringsEndAtTheirNulWhateverFollows) {
@@ -193,7 +194,8 @@ TEST_F(NetmailMessageTest, Numbering) {
     std::filesystem::remove_all(Path("netmail"));
     std::filesystem::create_directories(Path("netmail"));
     for (const std::string& f : c.files) WriteFile(Path("netmail/" + f), "x");
-    EXPECT_EQ(HighestMessageNumber(context.netmail_dir), c.highest) << ::testing::PrintToString(c.files);
+    EXPECT_EQ(HighestMessageNumber(context.netmail_dir), c.highest)
+        << ::testing::PrintToString(c.files);
     EXPECT_EQ(NextMessageNumber(context.netmail_dir), c.next) << ::testing::PrintToString(c.files);
   }
 }

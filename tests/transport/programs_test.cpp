@@ -23,7 +23,9 @@ TEST_F(ProgramsTest, BatchOverComOverExeOverTheBareName) {
   struct Step {
     const char* found;
     const char* remove;
-  } steps[] = {{"PKZIP.BAT", "PKZIP.BAT"}, {"PKZIP.COM", "PKZIP.COM"}, {"PKZIP.EXE", "PKZIP.EXE"},
+  } steps[] = {{"PKZIP.BAT", "PKZIP.BAT"},
+               {"PKZIP.COM", "PKZIP.COM"},
+               {"PKZIP.EXE", "PKZIP.EXE"},
                {"PKZIP", "PKZIP"}};
   for (const Step& s : steps) {
     EXPECT_EQ(FindProgram("PKZIP", cwd, ""), cwd + "/" + s.found);
@@ -55,9 +57,9 @@ TEST(ProgramArgv, BatchFilesRunThroughTheInterpreter) {
   EXPECT_EQ(ProgramArgv("/bbs/PKUNZIP.BAT", params, "/usr/bin/dosshell"),
             (std::vector<std::string>{"/usr/bin/dosshell", "/C", "/bbs/PKUNZIP.BAT", "-o",
                                       "IN ZIP/A.VO", "INFILES/"}));
-  EXPECT_EQ(ProgramArgv("/bbs/pkunzip.bat", params, ""),
-            (std::vector<std::string>{"/bin/sh", "/bbs/pkunzip.bat", "-o", "IN ZIP/A.VO",
-                                      "INFILES/"}));
+  EXPECT_EQ(
+      ProgramArgv("/bbs/pkunzip.bat", params, ""),
+      (std::vector<std::string>{"/bin/sh", "/bbs/pkunzip.bat", "-o", "IN ZIP/A.VO", "INFILES/"}));
   EXPECT_EQ(ProgramArgv("/bbs/PKUNZIP", params, "/usr/bin/dosshell"),
             (std::vector<std::string>{"/bbs/PKUNZIP", "-o", "IN ZIP/A.VO", "INFILES/"}));
 }
