@@ -74,8 +74,9 @@ FormEnd Form::Run(Console& console, int first) {
   };
 
   for (;;) {
+    // A value longer than its field (read from a file, say) is kept whole;
+    // it is shown cut and takes no more characters.
     Field& field = fields[static_cast<size_t>(current)];
-    if (field.value.size() > Width(field)) field.value.resize(Width(field));
     pos = std::min(pos, field.value.size());
     Display(screen, current);
     screen.SetWindow(1, ScreenBuffer::kRows);

@@ -84,16 +84,21 @@ std::optional<BbsListEntry> RunEntryForm(LeagueUtility& u, const std::string& ti
   return saved;
 }
 
-// Asks for the number of an existing BBS; none after Esc or when out of
-// range (after the error box).
-std::optional<int32_t> AskBbsNumber(LeagueUtility& u, std::string_view prompt) {
+// Asks for the number of an existing BBS and reads its record; none after
+// Esc or when the number is out of range (after the error box).
+std::optional<BbsListEntry> AskExistingBbs(LeagueUtility& u, std::string_view prompt,
+                                           OperationScope& op) {
   const std::optional<int32_t> number = ui::AskNumber(u.Console(), 22, 10, prompt, 4, 1);
   if (!number) return std::nullopt;
   if (!LeagueNumberInRange(*number, u.BbsList().RecordCount())) {
     u.LeagueErrorBox(kOutOfRange);
     return std::nullopt;
   }
-  return number;
+  BbsListEntry bbs;
+  op.Step(1);
+  CheckIo(ReadBbsRecord(u.BbsList(), *number, bbs));
+  bbs.Number = static_cast<int16_t>(*number);  // the record's place is its number
+  return bbs;
 }
 
 void ShowClock(LeagueUtility& u) {
@@ -182,29 +187,22 @@ void AddBbs(LeagueUtility& u) {
 
 void EditBbs(LeagueUtility& u) {
   OperationScope op(operation::kEditBbs);
-  const std::optional<int32_t> number = AskBbsNumber(u, "  BBS Number To Edit: ");
-  if (!number) return;
-  BbsListEntry bbs;
-  op.Step(1);
-  CheckIo(ReadBbsRecord(u.BbsList(), *number, bbs));
+  const std::optional<BbsListEntry> bbs = AskExistingBbs(u, "  BBS Number To Edit: ", op);
+  if (!bbs) return;
   const std::optional<BbsListEntry> saved =
-      RunEntryForm(u, "[ Change BBS #" + std::to_string(*number) + " Info ]", bbs);
+      RunEntryForm(u, "[ Change BBS #" + std::to_string(bbs->Number) + " Info ]", *bbs);
   if (!saved) return;
-  BbsListEntry record = *saved;
-  record.Number = static_cast<int16_t>(*number);
   op.Step(2);
-  CheckIo(WriteBbsRecord(u.BbsList(), *number, record));
+  CheckIo(WriteBbsRecord(u.BbsList(), saved->Number, *saved));
 }
 
 void DeleteBbs(LeagueUtility& u) {
   OperationScope op(operation::kDeleteBbs);
-  const std::optional<int32_t> number = AskBbsNumber(u, "  BBS Number To Delete: ");
-  if (!number) return;
-  BbsListEntry bbs;
-  op.Step(1);
-  CheckIo(ReadBbsRecord(u.BbsList(), *number, bbs));
+  const std::optional<BbsListEntry> found = AskExistingBbs(u, "  BBS Number To Delete: ", op);
+  if (!found) return;
+  const BbsListEntry& bbs = *found;
   const ui::Rect box{5, 5, 75, 13};
-  u.DrawBox(box, kFormAttr, "[ Delete BBS #" + std::to_string(*number) + " ]");
+  u.DrawBox(box, kFormAttr, "[ Delete BBS #" + std::to_string(bbs.Number) + " ]");
   const std::string values[] = {bbs.Name, bbs.Sysop, bbs.City, bbs.Phone};
   for (int i = 0; i < 4; ++i) u.WriteAt(8, 7 + i, kFormAttr, std::string(kLabels[i]) + values[i]);
   u.CentreAt(box.bottom, box.left, box.right, kFormAttr, kFormFooter);
@@ -214,7 +212,7 @@ void DeleteBbs(LeagueUtility& u) {
     return;
   }
   op.Step(2);
-  CheckIo(DeleteBbs(u.BbsList(), *number));
+  CheckIo(DeleteBbs(u.BbsList(), bbs.Number));
   const ui::Rect caution{5, 5, 75, 12};
   u.DrawBox(caution, kCautionAttr, "[ CAUTION!!!!! ]");
   u.WriteAt(8, 7, kCautionTextAttr, "After deleting a BBS from the MASTIBBS.DAT file, it is EXTREMELY");

@@ -4,11 +4,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <vector>
 
 #include "platform/child_process.h"
 #include "platform/files.h"
+#include "transport/programs.h"
 
 namespace vek {
 namespace {
@@ -16,16 +16,7 @@ namespace {
 // The program's path in a directory of the PATH; empty when none has it.
 std::string FindProgram(const std::string& name) {
   const char* path = std::getenv("PATH");
-  std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    if (dir.empty()) continue;
-    const std::string candidate = dir + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0 && !std::filesystem::is_directory(candidate)) {
-      return candidate;
-    }
-  }
-  return {};
+  return FindOnPath(name, path != nullptr ? path : "");
 }
 
 // The program's output when it ran and ended with 0; empty otherwise.
