@@ -4,7 +4,6 @@
 #include "voibbs/jobs.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,9 +14,9 @@
 
 #include "league/league_files.h"
 #include "platform/program_end.h"
-#include "support/fakes.h"
-#include "ui/console.h"
+#include "ui/draw.h"
 #include "voibbs/league_night.h"
+#include "voibbs_fixture.h"
 
 namespace vek {
 namespace {
@@ -38,27 +37,18 @@ LeagueEntry Entry(int16_t number, std::string name, int32_t score) {
   return LeagueEntry{number, std::move(name), "07/01/96", 1, 2, score};
 }
 
-class JobsTest : public ::testing::Test {
+class JobsTest : public test::UtilityTest {
  protected:
   void SetUp() override {
-    static int count = 0;
-    dir_ = fs::temp_directory_path() /
-           ("vj" + std::to_string(getpid()) + "_" + std::to_string(++count));
-    fs::remove_all(dir_);
+    UtilityTest::SetUp();
     for (const char* d : {"INFILES", "OUTFILES", "OUTZIP", "INZIP", "netmail", "inbound"}) {
       fs::create_directories(dir_ / d);
     }
-    saved_cwd_ = fs::current_path();
-    fs::current_path(dir_);
     WriteBbsList({"VEK CENTRAL", "OIL PATCH", "DERRICK DEN"});
     Write("ROUTE.CFG", "; no downlinks yet\r\n");
+    utility.SetProgramDir(dir_.string() + "/");
+    ASSERT_EQ(OpenBbsList(utility.BbsList(), Path(kBbsListFileName)), 0);
   }
-  void TearDown() override {
-    fs::current_path(saved_cwd_);
-    fs::remove_all(dir_);
-  }
-
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
   void Write(const std::string& name, const std::string& bytes) {
     std::ofstream(Path(name), std::ios::binary) << bytes;
@@ -100,19 +90,15 @@ class JobsTest : public ::testing::Test {
     EXPECT_TRUE(league);
     return league.value_or(LeagueScoreFile{});
   }
-  std::string LogText() const { return Read(kLeagueLogName).value_or(""); }
-  bool Logged(std::string_view line) const {
-    return LogText().find(std::string(line) + "\r\n") != std::string::npos;
+  bool Logged(std::string_view line) {
+    return Log().find(std::string(line) + "\r\n") != std::string::npos;
   }
 
   // Runs one job as BBS `own` (the host is 1:100/1) on the given day; the
   // exit code of a fatal end, or -1.
   template <typename Job>
   int Run(Job job, const std::string& own, DateTime today) {
-    clock_.Set(today);
-    ScreenBuffer screen;
-    ui::Console console(ui::ConsoleDevices{&screen, &clock_, nullptr, {}, {}, {}});
-    LeagueUtility utility(console, false, dir_.string() + "/");
+    clock.Set(today);
     LeagueConfig config;
     config.OwnAddress = own;
     config.HubAddress = "1:100/1";
@@ -126,7 +112,6 @@ class JobsTest : public ::testing::Test {
     config.BbsName = own == "1:100/1" ? "Vek Central" : own == "1:100/2" ? "oil patch" : "Nowhere";
     config.CrashFlag = "C";
     utility.SetConfig(config);
-    EXPECT_EQ(OpenBbsList(utility.BbsList(), Path(kBbsListFileName)), 0);
     try {
       job(utility);
     } catch (const ProgramEnd& end) {
@@ -137,12 +122,7 @@ class JobsTest : public ::testing::Test {
     return -1;
   }
 
-  fs::path dir_;
-  test::FakeClock clock_;
   std::string screen_text_;
-
- private:
-  fs::path saved_cwd_;
 };
 
 const std::string kHost = "1:100/1";
@@ -226,7 +206,7 @@ TEST_F(JobsTest, HostRanksTheFilesThereAreAndStartsALeagueWhenNoneExists) {
   EXPECT_FALSE(Logged("Performing HOST monthly maintenance"));
   EXPECT_TRUE(Logged("Compiling node scores"));
   // The missing BBS 2 is passed over without a word.
-  EXPECT_EQ(LogText().find("OIL-2"), std::string::npos);
+  EXPECT_EQ(Log().find("OIL-2"), std::string::npos);
 }
 
 TEST_F(JobsTest, FirstHostRunOfAMonthClosesItOnce) {
