@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,7 +14,10 @@
 #include <vector>
 
 #include "league/league_files.h"
+#include "door/utils.h"
 #include "platform/program_end.h"
+#include "transport/netmail_message.h"
+#include "transport/programs.h"
 #include "ui/draw.h"
 #include "voibbs/league_night.h"
 #include "voibbs_fixture.h"
@@ -270,6 +274,72 @@ TEST_F(JobsTest, IncomingWithoutLeagueMailLeavesTheScoresAlone) {
   EXPECT_TRUE(Exists("INFILES/VOIBBS.DAT"));
   EXPECT_TRUE(Logged("Getting Incoming Files...."));
   EXPECT_EQ(screen_text_.find("Press any key"), std::string::npos);
+}
+
+// A league message from the hub with the archive of `files` attached, as
+// the mailer leaves them: the message in the netmail directory, the archive
+// in the inbound one.
+class IncomingTest : public JobsTest {
+ protected:
+  void SetUp() override {
+    JobsTest::SetUp();
+    const char* path = std::getenv("PATH");
+    saved_path_ = path ? path : "";
+    setenv("PATH", (std::string(VEK_BUILD_DIR) + ":" + saved_path_).c_str(), 1);
+  }
+  void TearDown() override {
+    setenv("PATH", saved_path_.c_str(), 1);
+    JobsTest::TearDown();
+  }
+
+  void HubSends(const std::vector<std::string>& files) {
+    fs::create_directories(Path("hub"));
+    std::vector<std::string> params = {Path("inbound/NODE2.VO")};
+    for (const std::string& name : files) {
+      Write("hub/" + name, "from the hub: " + name);
+      params.push_back(Path("hub/" + name));
+    }
+    ASSERT_EQ(RunProgram("PKZIP", params, nullptr), 0);
+    MailContext hub;
+    hub.own_address = hub.hub_address = "1:100/1";
+    hub.door_name = "Vek Oil";
+    hub.netmail_dir = Path("netmail") + "/";
+    hub.clock = &clock;
+    WriteLeagueMessage(hub, Path("inbound/NODE2.VO"), "1:100/2", true);
+  }
+
+ private:
+  std::string saved_path_;
+};
+
+// The hub's scores replace the door's, or the old ones stay. (A short test name:
+// the message subject holds the archive's whole path.)
+TEST_F(IncomingTest, HubScores) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> files;
+    const char* scores;  // VOIBBS.DAT afterwards
+  } cases[] = {
+      {"archive with the scores", {"VOIBBS.DAT"}, "from the hub: VOIBBS.DAT"},
+      {"archive without them", {"OTHER.DAT"}, "yesterday's"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Write(kLeagueScoreFileName, "yesterday's");
+    fs::remove(Path(kLeagueLogName));
+    HubSends(c.files);
+    ASSERT_EQ(Run([](LeagueUtility& u) { Incoming(u); }, "1:100/2", kJuly12), -1);
+    EXPECT_EQ(Read(kLeagueScoreFileName), c.scores);
+    EXPECT_FALSE(Exists("INFILES/VOIBBS.DAT"));
+    EXPECT_TRUE(fs::is_empty(Path("inbound")));
+    EXPECT_NE(screen_text_.find("[ Press any key to return... ]"), std::string::npos);
+    const std::string source = UpperCase(Path("INFILES/VOIBBS.DAT"));
+    const std::string error = "Error in Moving " + source + " to " + dir_.string() + "/ Directory...";
+    const bool moved = c.files.front() == "VOIBBS.DAT";
+    EXPECT_EQ(Logged(error), !moved);
+    EXPECT_EQ(Logged("You will need to move the file manually in order for it to be used..."),
+              !moved);
+  }
 }
 
 }  // namespace
