@@ -72,6 +72,15 @@ class Utility:
         with open(self.path("VOIBBS.LOG"), "rb") as f:
             return f.read().decode("cp437")
 
+    def wait_log(self, text, count=1, timeout=20.0):
+        """The log once it holds `text` `count` times (an error box logs when it closes)."""
+        deadline = time.time() + timeout
+        while self.log().count(text) < count:
+            if time.time() > deadline:
+                raise AssertionError("the log never held %r %d times:\n%s" % (text, count, self.log()))
+            time.sleep(0.05)
+        return self.log()
+
     def close(self):
         self.pane.close()
 
@@ -146,7 +155,7 @@ def test_edit_refuses_numbers_outside_the_list_and_saves_a_change(utility):
         u.keys("BSpace", "0" if moves else "5", "Enter")
         u.wait_for("BBS Number Out of Range!")
         u.keys("x")
-    assert u.log().count("BBS Number Out of Range!") == 2
+    assert u.wait_log("BBS Number Out of Range!", 2).count("BBS Number Out of Range!") == 2
 
     u.menu()
     u.wait_for("BBS Number To Edit: 1")
@@ -199,7 +208,7 @@ def test_the_fifty_first_bbs_is_refused(utility):
     u.wait_for("Add a New BBS")
     with open(u.path("MASTIBBS.DAT"), "rb") as f:
         assert f.read() == original
-    assert "Sorry, only 50 BBSs can be in a league..." in u.log()
+    u.wait_log("Sorry, only 50 BBSs can be in a league...")
     u.leave()
 
 
@@ -285,7 +294,7 @@ def test_printing_to_the_printer_goes_through_lp_when_it_is_ready(utility, tmp_p
         u.wait_for("Printer is not ready!!!!")
         u.keys("x")
         assert not os.path.exists(out_file)
-        assert "Printer is not ready!!!!" in u.log()
+        u.wait_log("Printer is not ready!!!!")
     u.leave()
 
 

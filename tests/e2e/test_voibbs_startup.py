@@ -92,7 +92,8 @@ def test_missing_configuration_is_fatal_and_creates_nothing(tmp_path):
     voibbs_cfg_lines("ROOT", crash="x"),
     voibbs_cfg_lines("ROOT", crash=""),
     voibbs_cfg_lines("ROOT") + ["(** comment **)", "Line  1:  Your Net Address"],
-], ids=["nine-lines", "crash", "hold", "x", "empty-flag", "comment-block"])
+    voibbs_cfg_lines("ROOT")[:8] + ["ROOT/INZIP/"] + voibbs_cfg_lines("ROOT")[9:],
+], ids=["nine-lines", "crash", "hold", "x", "empty-flag", "comment-block", "absolute-inzip"])
 def test_configurations_that_start(tmp_path, lines):
     root = str(tmp_path)
     lines = [line.replace("ROOT", root) for line in lines]
