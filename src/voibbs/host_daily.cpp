@@ -37,6 +37,10 @@ void HostMonthlyMaintenance(LeagueUtility& u, JobScreen& screen, LeagueScoreFile
   EndLeagueMonth(league);
   screen.Line(10, "All Done With Monthly Maintenance!!!");
   SaveLeagueScoreFile(league, copies.program, copies.outgoing);
+  // Emptying a directory that holds the door's own would take its data.
+  if (DirectoryHolds(infiles, u.ProgramDir())) {
+    u.LeagueErrorBox(infiles + " holds the program directory: nothing deleted!!!", true);
+  }
   DeleteFilesInTree(infiles);
   NodeDaily(u, false);
 }

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "platform/files.h"
@@ -39,6 +41,20 @@ void SaveLeagueScoreFile(LeagueScoreFile& league, const std::string& program_cop
   league.IntegritySum = LeagueIntegritySum(league.Entries);
   CheckIo(WriteLeagueScoreFile(program_copy, league));
   CheckIo(WriteLeagueScoreFile(outgoing_copy, league));
+}
+
+bool DirectoryHolds(const std::string& dir, const std::string& inner) {
+  std::error_code error;
+  const std::filesystem::path outer = std::filesystem::weakly_canonical(dir, error);
+  if (error) return true;  // nothing to be sure of: treat it as holding
+  const std::filesystem::path held = std::filesystem::weakly_canonical(inner, error);
+  if (error) return true;
+  auto o = outer.begin();
+  auto h = held.begin();
+  for (; o != outer.end() && !o->empty(); ++o, ++h) {
+    if (h == held.end() || *o != *h) return false;
+  }
+  return true;
 }
 
 int MoveFileIntoPlace(const std::string& source, const std::string& target) {

@@ -40,4 +40,8 @@ void SaveLeagueScoreFile(LeagueScoreFile& league, const std::string& program_cop
 // does not exist). A source that cannot be deleted afterwards is left.
 int MoveFileIntoPlace(const std::string& source, const std::string& target);
 
+// True when `dir` is `inner` or one of the directories above it (the root
+// among them), so that emptying `dir` would empty `inner` too.
+bool DirectoryHolds(const std::string& dir, const std::string& inner);
+
 }  // namespace vek

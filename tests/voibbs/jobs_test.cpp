@@ -20,6 +20,7 @@
 #include "transport/programs.h"
 #include "ui/draw.h"
 #include "voibbs/league_night.h"
+#include "voibbs/shell.h"
 #include "voibbs_fixture.h"
 
 namespace vek {
@@ -109,7 +110,7 @@ class JobsTest : public test::UtilityTest {
     config.DoorName = "Vek Oil";
     config.NetmailDir = Path("netmail") + "/";
     config.InboundDir = Path("inbound") + "/";
-    config.InfilesDir = "INFILES/";
+    config.InfilesDir = infiles_;
     config.OutfilesDir = "OUTFILES/";
     config.OutzipDir = "OUTZIP/";
     config.InzipDir = "INZIP/";
@@ -127,6 +128,7 @@ class JobsTest : public test::UtilityTest {
   }
 
   std::string screen_text_;
+  std::string infiles_ = "INFILES/";
 };
 
 const std::string kHost = "1:100/1";
@@ -254,6 +256,32 @@ TEST_F(JobsTest, FirstHostRunOfAMonthClosesItOnce) {
   ASSERT_EQ(Run([](LeagueUtility& u) { HostDaily(u); }, kHost, kJuly2), -1);
   EXPECT_FALSE(Logged("Performing HOST monthly maintenance"));
   EXPECT_EQ(League().Entries, july.Entries);
+}
+
+TEST_F(JobsTest, MonthlyMaintenanceNeverEmptiesTheProgramDirectory) {
+  ASSERT_EQ(WriteLeagueScoreFile(Path(kLeagueScoreFileName), NewLeagueScoreFile("06/30/96", "23:00")),
+            0);
+  WriteHighScores(HighScoreRecord{});
+  infiles_ = "./";
+  EXPECT_EQ(Run([](LeagueUtility& u) { HostDaily(u); }, kHost, kJuly2), 2);
+  EXPECT_TRUE(Logged(dir_.string() + "/./ holds the program directory: nothing deleted!!!"));
+  EXPECT_TRUE(Exists(kHighScoreFileName));
+  EXPECT_TRUE(Exists(kBbsListFileName));
+  EXPECT_TRUE(Exists("ROUTE.CFG"));
+}
+
+TEST_F(JobsTest, AnEmptyWorkingDirectoryLineStopsTheRunFirst) {
+  // An empty line 7 would make OUTFILES "/", which DAILY empties after
+  // packing. The run stops at start-up, before any command (RESET here, so
+  // that this test could never reach a job that deletes).
+  Write(kLeagueConfigName, "1:100/2\r\n1:100/1\r\nVek Oil\r\n" + Path("netmail") + "\r\n" +
+                               Path("inbound") + "\r\nINFILES\r\n\r\nOUTZIP\r\nINZIP\r\n" +
+                               "OIL PATCH\r\nC\r\n");
+  utility.BbsList().Close();
+  utility.SetProgramDir(dir_.string());
+  EXPECT_EQ(RunLeagueUtility(utility, {"RESET"}).code, 2);
+  EXPECT_TRUE(Logged(dir_.string() + "/ Directory does not exist!!!"));
+  EXPECT_FALSE(Exists(kLeagueScoreFileName));
 }
 
 TEST_F(JobsTest, HostSkipsADamagedDailyFile) {

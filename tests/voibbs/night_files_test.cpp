@@ -101,5 +101,24 @@ TEST_F(NightFilesTest, LeagueScoreFileStartsAfreshOrRefusesWhileADoorReadsIt) {
   }
 }
 
+TEST_F(NightFilesTest, ADirectoryHoldsItselfAndWhatLiesBelowIt) {
+  std::filesystem::create_directories(Path("bbs/INFILES"));
+  const std::string program = Path("bbs") + "/";
+  struct Case {
+    std::string dir;
+    bool holds;
+  } cases[] = {
+      {Path("bbs/INFILES") + "/", false},
+      {Path("bbs/INFILES/../INFILES"), false},
+      {Path("bbsX"), false},
+      {program, true},
+      {program + ".", true},
+      {Path("bbs/INFILES/.."), true},
+      {dir_.string(), true},
+      {"/", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DirectoryHolds(c.dir, program), c.holds) << c.dir;
+}
+
 }  // namespace
 }  // namespace vek
