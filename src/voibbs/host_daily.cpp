@@ -34,13 +34,14 @@ void HostMonthlyMaintenance(LeagueUtility& u, JobScreen& screen, LeagueScoreFile
                             const LeagueCopies& copies, const std::string& infiles) {
   screen.Line(9, "Performing Monthly Maintenance.....");
   u.WriteLeagueLog("Performing HOST monthly maintenance");
-  EndLeagueMonth(league);
-  screen.Line(10, "All Done With Monthly Maintenance!!!");
-  SaveLeagueScoreFile(league, copies.program, copies.outgoing);
-  // Emptying a directory that holds the door's own would take its data.
+  // Emptying a directory that holds the door's own would take its data;
+  // the month stays open until INFILES is one of its own.
   if (DirectoryHolds(infiles, u.ProgramDir())) {
     u.LeagueErrorBox(infiles + " holds the program directory: nothing deleted!!!", true);
   }
+  EndLeagueMonth(league);
+  screen.Line(10, "All Done With Monthly Maintenance!!!");
+  SaveLeagueScoreFile(league, copies.program, copies.outgoing);
   DeleteFilesInTree(infiles);
   NodeDaily(u, false);
 }

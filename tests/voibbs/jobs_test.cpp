@@ -268,6 +268,7 @@ TEST_F(JobsTest, MonthlyMaintenanceNeverEmptiesTheProgramDirectory) {
   EXPECT_TRUE(Exists(kHighScoreFileName));
   EXPECT_TRUE(Exists(kBbsListFileName));
   EXPECT_TRUE(Exists("ROUTE.CFG"));
+  EXPECT_EQ(League().Date, "06/30/96") << "the month is left open";
 }
 
 TEST_F(JobsTest, AnEmptyWorkingDirectoryLineStopsTheRunFirst) {
