@@ -34,7 +34,8 @@ void LeagueUtility::LeagueErrorBox(std::string_view message, bool fatal) {
   {
     const ui::SavedRegion saved(Screen());
     DrawBox(kErrorBox, kErrorBoxAttr, "[ ERROR! ]");
-    CentreAt(11, kErrorBox.left, kErrorBox.right, kErrorTextAttr, message);
+    CentreAt(11, kErrorBox.left + 1, kErrorBox.right - 1, kErrorTextAttr,
+             message.substr(0, static_cast<size_t>(kErrorBox.Width() - 2)));
     CentreAt(kErrorBox.bottom, kErrorBox.left, kErrorBox.right, kErrorBoxAttr,
              "[ Press a key to return ]");
     Screen().SetCursorVisible(false);
@@ -89,6 +90,11 @@ ChildOutputWindow::~ChildOutputWindow() {
   ScreenBuffer& screen = utility_.Screen();
   screen.SetWindow(1, ScreenBuffer::kRows);
   screen.SetAttr(0x07);
+  utility_.Present();
+}
+
+void ChildOutputWindow::Clear() {
+  window_.Clear();
   utility_.Present();
 }
 

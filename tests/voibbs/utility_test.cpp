@@ -97,6 +97,20 @@ TEST_F(UtilityTest, ErrorBoxColoursAndPlace) {
   EXPECT_EQ(text, ui::Attr(color::kWhite, color::kRed));
 }
 
+TEST_F(UtilityTest, AMessageWiderThanTheBoxIsCutOnScreenOnly) {
+  const std::string message = "/srv/bbs/league/a/very/long/program/directory/name/INZIP Directory does not exist!!!";
+  std::string row;
+  ui::Console::IdleScope peek(console, [&] {
+    if (row.empty()) row = screen.RowText(11);
+  });
+  utility.LeagueErrorBox(message);
+  EXPECT_EQ(row.substr(9, 1), "\xBA");
+  EXPECT_EQ(row.substr(69, 1), "\xBA");
+  EXPECT_EQ(row.substr(10, 59), message.substr(0, 59));
+  EXPECT_EQ(row.substr(70), std::string(10, ' '));
+  EXPECT_NE(Log().find(message), std::string::npos);
+}
+
 TEST_F(UtilityTest, ChildOutputGoesIntoTheGreenWindowAndTheScreenComesBack) {
   {
     ChildOutputWindow window(utility);
