@@ -109,8 +109,8 @@ ChildResult ChildOutputWindow::Run(const std::vector<std::string>& argv) {
   return result;
 }
 
-ChildResult RunChildInWindow(LeagueUtility& utility, const std::vector<std::string>& argv,
-                             int top, bool clear) {
+ChildResult RunChildInWindow(LeagueUtility& utility, const std::vector<std::string>& argv, int top,
+                             bool clear) {
   ChildOutputWindow window(utility, top, clear);
   return window.Run(argv);
 }

@@ -33,7 +33,8 @@ std::vector<std::string> Lines(const std::string& text) {
 
 TEST(BbsListing, FifteenBbssMakeThreePagesOfSevenSevenAndOne) {
   const std::vector<std::string> lines = Lines(BbsListing(ListOf(15), "07/03/96"));
-  const std::string title = std::string(25, ' ') + "Vek Oil v1.0 InterBBS Listing" + std::string(26, ' ');
+  const std::string title =
+      std::string(25, ' ') + "Vek Oil v1.0 InterBBS Listing" + std::string(26, ' ');
   const std::string date = "Date: 07/03/96" + std::string(54, ' ') + "Page: ";
   // Header (3) + 7 BBSs (49) = 52 lines, then the form feed line.
   ASSERT_EQ(lines.size(), 3u * (52 + 1) - 6 * 7);
@@ -48,10 +49,10 @@ TEST(BbsListing, FifteenBbssMakeThreePagesOfSevenSevenAndOne) {
   EXPECT_EQ(lines[105], "\f");
   EXPECT_EQ(lines.back(), "\f");
   const std::vector<std::string> entry(lines.begin() + 3, lines.begin() + 10);
-  EXPECT_EQ(entry, (std::vector<std::string>{"BBS Number        : 1", "BBS Name          : Board 1",
-                                             "BBS City          : City 1",
-                                             "BBS Phone Number  : 555-011", "",
-                                             std::string(72, '='), ""}));
+  EXPECT_EQ(entry,
+            (std::vector<std::string>{"BBS Number        : 1", "BBS Name          : Board 1",
+                                      "BBS City          : City 1", "BBS Phone Number  : 555-011",
+                                      "", std::string(72, '='), ""}));
 }
 
 TEST(BbsListing, ShortNamesAreLeftOutAndAnEmptyListIsOnePage) {
@@ -70,8 +71,11 @@ TEST(MenuTimeText, HourWithoutPaddingAndHalfOfTheDay) {
   const struct {
     int hour, minute;
     const char* text;
-  } cases[] = {{0, 0, "12:00 a.m."}, {9, 5, "9:05 a.m."}, {12, 0, "12:00 p.m."},
-               {13, 5, "1:05 p.m."}, {23, 59, "11:59 p.m."}};
+  } cases[] = {{0, 0, "12:00 a.m."},
+               {9, 5, "9:05 a.m."},
+               {12, 0, "12:00 p.m."},
+               {13, 5, "1:05 p.m."},
+               {23, 59, "11:59 p.m."}};
   for (const auto& c : cases) {
     EXPECT_EQ(MenuTimeText(DateTime{1996, 7, 3, c.hour, c.minute, 30, 0}), c.text);
   }
