@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include "league/league_files.h"
+#include "ui/draw.h"
+#include "voibbs_fixture.h"
 
 namespace vek {
 namespace {
@@ -89,6 +91,59 @@ TEST(EmptyLeagueScoreFile, StampedNowWithEmptyScorersAndAValidSum) {
   EXPECT_EQ(file.LastMonth, HighScorer{});
   EXPECT_TRUE(IntegrityOk(file));
   for (const LeagueEntry& e : file.Entries) EXPECT_EQ(e, LeagueEntry{});
+}
+
+}  // namespace
+}  // namespace vek
+
+namespace vek {
+namespace {
+
+class AdminScreenTest : public test::UtilityTest {
+ protected:
+  void SetUp() override {
+    UtilityTest::SetUp();
+    LeagueConfig config;
+    config.BbsName = "The Oil Well";
+    utility.SetConfig(config);
+    ASSERT_EQ(CreateBbsList(utility.BbsList(), Path("MASTIBBS.DAT")), 0);
+  }
+};
+
+TEST_F(AdminScreenTest, MainScreenGolden) {
+  DrawMainScreen(utility);
+  const std::string shade(80, '\xB0');
+  EXPECT_EQ(screen.RowText(1), std::string(80, ' '));
+  EXPECT_EQ(screen.At(1, 1).attr, ui::Attr(color::kWhite, color::kCyan));
+  EXPECT_EQ(screen.RowText(2), shade);
+  EXPECT_EQ(screen.At(40, 2).attr, ui::Attr(color::kWhite, color::kBlue));
+  EXPECT_EQ(ui::ScreenText(screen, 21, 25),
+            "░░░░░░░░░░░░░░░░░░░░  InterBBS Setup for BBS: The Oil Well  ░░░░░░░░░░░░░░░░░░░░\n"
+            "╔══════════════════════════════════════════════════════════════════════════════╗\n"
+            "║                    Vek Oil v1.0 InterBBS Utility Program                     ║\n"
+            "╚══════════════════════════════════════════════════════════════════════════════╝\n" +
+                std::string(80, ' '));
+  EXPECT_EQ(screen.At(40, 23).attr, ui::Attr(color::kWhite, color::kCyan));
+  EXPECT_EQ(screen.At(1, 25).attr, ui::Attr(color::kYellow, color::kBlack));
+}
+
+TEST_F(AdminScreenTest, EntryFormGoldenAndEscWritesNothing) {
+  ASSERT_EQ(AppendBbs(utility.BbsList(), BbsListEntry{0, "Board 1", "", "", ""}).DosError, 0);
+  DrawMainScreen(utility);
+  std::string form;
+  ui::Console::IdleScope peek(console, [&] { form = ui::ScreenText(screen, 5, 12); });
+  keys.Type("abc\x1b");  // the last look is before Esc is read
+  AddBbs(utility);
+  const auto row = [](const std::string& inside) { return "░░░░║" + inside + "║░░░░░"; };
+  EXPECT_EQ(form,
+            "░░░░╔═════════════════════[ Enter New League BBS #2 ]═════════════════════╗░░░░░\n" +
+                row(std::string(69, ' ')) + "\n" + row("   BBS Name : Abc" + std::string(52, ' ')) +
+                "\n" + row("  BBS Sysop : " + std::string(55, ' ')) + "\n" +
+                row("   BBS City : " + std::string(55, ' ')) + "\n" +
+                row("  BBS Phone : " + std::string(55, ' ')) + "\n" + row(std::string(69, ' ')) +
+                "\n" +
+                "░░░░╚═══════════════ Press [ESC] to quit or [F10] to save ════════════════╝░░░░░");
+  EXPECT_EQ(utility.BbsList().RecordCount(), 2);
 }
 
 }  // namespace
