@@ -121,7 +121,7 @@ LeagueSettings DefaultLeagueSettings() {
   return s;
 }
 
-GameSettings ParseGameConfig(std::string_view bytes) {
+GameSettings GameSettingsFromText(std::string_view bytes) {
   TextReader in(bytes);
   GameSettings s;
   s.bbs_type = in.ReadText();
@@ -143,7 +143,7 @@ GameSettings ParseGameConfig(std::string_view bytes) {
   return s;
 }
 
-LeagueSettings ParseLeagueConfig(std::string_view bytes) {
+LeagueSettings LeagueSettingsFromText(std::string_view bytes) {
   TextReader in(bytes);
   LeagueSettings s;
   s.own_address = in.ReadText();
@@ -197,14 +197,14 @@ std::string PathCase(std::string_view path) {
 bool LoadGameConfig(const std::string& path, GameSettings& settings) {
   std::string bytes;
   if (!ReadConfigFile(path, kReadingGameConfig, bytes)) return false;
-  settings = ParseGameConfig(bytes);
+  settings = GameSettingsFromText(bytes);
   return true;
 }
 
 bool LoadLeagueConfig(const std::string& path, LeagueSettings& settings) {
   std::string bytes;
   if (!ReadConfigFile(path, kReadingLeagueConfig, bytes)) return false;
-  settings = ParseLeagueConfig(bytes);
+  settings = LeagueSettingsFromText(bytes);
   return true;
 }
 

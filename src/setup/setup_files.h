@@ -59,10 +59,10 @@ LeagueSettings DefaultLeagueSettings();
 // (a number ends at a blank and the rest of its line is skipped). A line
 // missing at the end reads as empty or 0. A numeric line that holds no
 // number, or one too big for its setting, is run-time error 106.
-GameSettings ParseGameConfig(std::string_view bytes);
+GameSettings GameSettingsFromText(std::string_view bytes);
 // The league settings in the bytes of a VOIBBS.CFG (lines 3 and 6-9 are
 // skipped, missing lines read as empty).
-LeagueSettings ParseLeagueConfig(std::string_view bytes);
+LeagueSettings LeagueSettingsFromText(std::string_view bytes);
 
 // The file's text: fifteen lines, numbers in decimal without padding, each
 // line ended by CR LF.

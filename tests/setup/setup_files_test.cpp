@@ -1,11 +1,14 @@
 #include "setup/setup_files.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "door/text_reader.h"
+#include "records/game_config.h"
 #include "support/temp_dir.h"
 
 namespace vek::test {
@@ -62,8 +65,8 @@ TEST(GameConfigFile, WhatIsWrittenReadsBackTheSame) {
   GameSettings s = Filled();
   s.locked_baud = -1;
   s.games_per_day = -32768;
-  EXPECT_EQ(ParseGameConfig(GameConfigText(s)), s);
-  EXPECT_EQ(ParseGameConfig(GameConfigText(Filled())), Filled());
+  EXPECT_EQ(GameSettingsFromText(GameConfigText(s)), s);
+  EXPECT_EQ(GameSettingsFromText(GameConfigText(Filled())), Filled());
 }
 
 // Lines 5 and 9-11 hold numbers; every other line is taken whole.
@@ -89,7 +92,7 @@ TEST(GameConfigFile, NumericLinesAreReadAsNumbers) {
     for (const std::string& line : lines) text += line + "\r\n";
     if (c.value == -99) {
       try {
-        ParseGameConfig(text);
+        GameSettingsFromText(text);
         ADD_FAILURE() << "no run-time error";
       } catch (const RunTimeErrorAt& e) {
         EXPECT_EQ(e.Code(), 106);
@@ -98,7 +101,7 @@ TEST(GameConfigFile, NumericLinesAreReadAsNumbers) {
       }
       continue;
     }
-    GameSettings s = ParseGameConfig(text);
+    GameSettings s = GameSettingsFromText(text);
     int32_t got = c.line == 5    ? s.locked_baud
                   : c.line == 9  ? s.games_per_day
                   : c.line == 10 ? s.total_extra_days
@@ -110,7 +113,7 @@ TEST(GameConfigFile, NumericLinesAreReadAsNumbers) {
 }
 
 TEST(GameConfigFile, ShortFileReadsItsMissingLinesAsEmpty) {
-  GameSettings s = ParseGameConfig("WC\r\n/d\nName\r\nSysop\r\n9600\r\nbull\r\n");
+  GameSettings s = GameSettingsFromText("WC\r\n/d\nName\r\nSysop\r\n9600\r\nbull\r\n");
   EXPECT_EQ(s.bbs_type, "WC");
   EXPECT_EQ(s.drop_file_path, "/d");
   EXPECT_EQ(s.locked_baud, 9600);
@@ -147,9 +150,9 @@ TEST(LeagueConfigFile, WrittenAsTwentyThreeLinesWithTheCommentBlock) {
 
 TEST(LeagueConfigFile, ReadsTheSixValuesBack) {
   LeagueSettings s{"1:234/567", "1:234/1", "C:\\FD\\NETMAIL", "/var/spool/ftn/In", "Patch", "H"};
-  EXPECT_EQ(ParseLeagueConfig(LeagueConfigText(s)), s);
+  EXPECT_EQ(LeagueSettingsFromText(LeagueConfigText(s)), s);
   // Lines 3 and 6-9 are not the sysop's; a file of nine lines has no name or flag.
-  LeagueSettings short_file = ParseLeagueConfig(
+  LeagueSettings short_file = LeagueSettingsFromText(
       Crlf({"2:250/1", "2:250/0", "Other Door", "/n", "/i", "A", "B", "C", "D"}));
   EXPECT_EQ(short_file, (LeagueSettings{"2:250/1", "2:250/0", "/n", "/i", "", ""}));
 }
@@ -210,6 +213,37 @@ TEST_F(SetupFiles, SavingReplacesTheFileAndReportsFailuresAsRunTimeErrors) {
   } catch (const RunTimeErrorAt& e) {
     EXPECT_EQ(RuntimeErrorLine(e), "Runtime error 5 at 0001:0000");
   }
+}
+
+// The door's own reader takes the file's lines: the defaults stop at the
+// empty donated-by line and pass once it is filled in.
+TEST(GameConfigFile, TheDoorsReaderTakesWhatSetupWrites) {
+  auto door_reads = [](const GameSettings& s) {
+    std::string text = GameConfigText(s);
+    TextReader in(text);
+    std::vector<std::string> lines;
+    while (!in.AtEnd()) lines.push_back(in.ReadText());
+    EXPECT_EQ(lines.size(), 15u);
+    return ParseGameConfig(lines, "Pat Player");
+  };
+  // A short directory, so the default paths are written out in full.
+  std::string dir = "/tmp/vsXXXXXX";
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  std::ofstream(dir + "/VEKOIL.CFG") << "";  // the directory holds an entry, as the door's does
+  GameSettings s = DefaultGameSettings(dir);
+  ASSERT_EQ(s.ascii_bulletin, dir + "/BULL");
+  EXPECT_EQ(door_reads(s).error, "Config File Error! - Donated By");
+  s.donated_by = "Donated by the Oil Patch";
+  GameConfigResult passed = door_reads(s);
+  ASSERT_TRUE(passed.Ok()) << passed.error;
+  EXPECT_EQ(passed.config.GamesPerDay, "4");
+  EXPECT_EQ(passed.config.TotalExtraDays, 2);
+  EXPECT_EQ(passed.config.ExtraStartDay, 5);
+  EXPECT_TRUE(passed.config.PlayLogEnabled && passed.config.CommentsEnabled);
+  EXPECT_EQ(passed.config.ComputerDisplayName, "Computer");
+  fs::remove_all(dir);
+  // A directory that does not exist is what the door refuses first.
+  EXPECT_EQ(door_reads(s).error, "Config File Error! - ASCII Bulletin Name");
 }
 
 TEST_F(SetupFiles, LeagueDirectoriesAreCreatedPastOnesThatExist) {
