@@ -17,7 +17,7 @@ from vekterm import (SOURCE_DIR, Caller, SysopPane, binary, checked_terminal, te
 
 pytestmark = pytest.mark.skipif(shutil.which("tmux") is None, reason="tmux is not installed")
 
-WHITE, YELLOW, LIGHT_CYAN, LIGHT_GREY = 15, 14, 11, 7
+WHITE, YELLOW, LIGHT_CYAN = 15, 14, 11
 BLUE, CYAN, RED = 1, 3, 4
 EDITING, RESTING, PROMPT = (WHITE, RED), (LIGHT_CYAN, BLUE), (YELLOW, RED)
 
