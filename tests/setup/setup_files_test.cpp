@@ -81,7 +81,8 @@ TEST(GameConfigFile, NumericLinesAreReadAsNumbers) {
       {5, "-5", -5},         {5, "2147483647", 2147483647},
       {5, "2147483648", -99}, {5, "fast", -99},     {5, "12ab", -99},
       {9, "0007", 7},        {9, "32767", 32767},   {9, "32768", -99},
-      {9, "-32769", -99},    {10, "x", -99},        {11, "1.5", -99},
+      {9, "-32769", -99},    {10, "x", -99},        {11, "1.", -99},
+      {11, "15.00", 15},  // a fraction is dropped, as the door's own reading does
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.line) + " " + c.text);
