@@ -69,8 +69,9 @@ class Console {
   // A key already typed, without waiting.
   std::optional<Key> PollKey();
 
-  // Replaces the idle hook for the life of the returned guard (menus use
-  // it for their clock); the previous hook keeps running too.
+  // An extra idle hook for the life of the guard (a menu's clock, say), in
+  // place of an outer guard's until it ends; the console's own hook keeps
+  // running beside it.
   class IdleScope {
    public:
     IdleScope(Console& console, std::function<void()> extra);

@@ -46,7 +46,8 @@ void Form::ShowMessage(ScreenBuffer& screen, std::string_view text) {
   ClearMessage(screen);
   const int row = style.message_row;
   message_under_.clear();
-  for (int col = 1; col <= ScreenBuffer::kCols; ++col) message_under_.push_back(screen.At(col, row));
+  for (int col = 1; col <= ScreenBuffer::kCols; ++col)
+    message_under_.push_back(screen.At(col, row));
   CentreAt(screen, row, 1, ScreenBuffer::kCols, style.message, text);
   message_shown_ = true;
 }

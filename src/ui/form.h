@@ -32,7 +32,7 @@ struct Field {
 };
 
 struct FormStyle {
-  uint8_t active = Attr(color::kWhite, color::kRed);        // the field being edited
+  uint8_t active = Attr(color::kWhite, color::kRed);         // the field being edited
   uint8_t inactive = Attr(color::kLightCyan, color::kBlue);  // the other fields
   uint8_t message = Attr(color::kYellow, color::kRed);       // the form's own messages
   int message_row = 25;

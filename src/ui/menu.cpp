@@ -33,7 +33,8 @@ PullDownMenu::PullDownMenu(const std::vector<std::string>& entry_list, MenuStyle
 
 void PullDownMenu::DrawBar(ScreenBuffer& screen) const {
   Fill(screen, Rect{1, style_.row, ScreenBuffer::kCols, style_.row}, ' ', style_.bar);
-  for (const MenuGroup& group : groups_) WriteAt(screen, group.col, style_.row, style_.bar, group.title);
+  for (const MenuGroup& group : groups_)
+    WriteAt(screen, group.col, style_.row, style_.bar, group.title);
 }
 
 void PullDownMenu::Draw(ScreenBuffer& screen, int main, int sub) const {
@@ -47,14 +48,15 @@ void PullDownMenu::Draw(ScreenBuffer& screen, int main, int sub) const {
   int left = std::max(1, group.col - 1);
   if (left + inner + 1 > ScreenBuffer::kCols) left = std::max(1, ScreenBuffer::kCols - inner - 1);
   const int top = style_.row + 1;
-  DrawBox(screen, Rect{left, top, left + inner + 1, top + static_cast<int>(group.entries.size()) + 1},
+  DrawBox(screen,
+          Rect{left, top, left + inner + 1, top + static_cast<int>(group.entries.size()) + 1},
           style_.box, {}, Border::kSingle);
   for (size_t i = 0; i < group.entries.size(); ++i) {
     std::string shown = " " + group.entries[i];
     shown.resize(static_cast<size_t>(inner), ' ');
     const bool chosen = static_cast<int>(i) + 1 == sub;
-    WriteAt(screen, left + 1, top + 1 + static_cast<int>(i), chosen ? style_.box_selected : style_.box,
-            shown);
+    WriteAt(screen, left + 1, top + 1 + static_cast<int>(i),
+            chosen ? style_.box_selected : style_.box, shown);
   }
   screen.SetWindow(1, ScreenBuffer::kRows);
   screen.GotoXY(left + 2, top + sub);
@@ -66,7 +68,10 @@ MenuPick PullDownMenu::Run(Console& console, MenuPick start) {
   const SavedRegion saved(screen);
   const int mains = static_cast<int>(groups_.size());
   int main = Wrap(std::max(start.main, 1), mains);
-  auto subs = [&] { return std::max<int>(1, static_cast<int>(groups_[static_cast<size_t>(main - 1)].entries.size())); };
+  auto subs = [&] {
+    return std::max<int>(1,
+                         static_cast<int>(groups_[static_cast<size_t>(main - 1)].entries.size()));
+  };
   int sub = std::clamp(start.sub, 1, subs());
   screen.SetCursorVisible(false);
   MenuPick pick;

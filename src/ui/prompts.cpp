@@ -54,9 +54,12 @@ bool AskYesNo(Console& console, int col, int row, std::string_view question, boo
       break;
     }
     if (key->Is(kEnter) || key->IsScan(scan::kF10)) break;
-    if (key->Is('Y') || key->Is('y')) yes = true;
-    else if (key->Is('N') || key->Is('n')) yes = false;
-    else console.Beep();
+    if (key->Is('Y') || key->Is('y'))
+      yes = true;
+    else if (key->Is('N') || key->Is('n'))
+      yes = false;
+    else
+      console.Beep();
   }
   saved.Restore(screen);
   return yes;
@@ -75,7 +78,8 @@ std::optional<int> PickList(Console& console, int col, int row, std::string_view
   std::optional<int> picked;
   for (;;) {
     for (int i = 0; i < count; ++i) {
-      std::string shown = " " + entries[static_cast<size_t>(i)].substr(0, static_cast<size_t>(inner - 2));
+      std::string shown =
+          " " + entries[static_cast<size_t>(i)].substr(0, static_cast<size_t>(inner - 2));
       shown.resize(static_cast<size_t>(inner), ' ');
       WriteAt(screen, col + 1, row + 1 + i, i == bar ? style.selected : style.box, shown);
     }
@@ -89,10 +93,14 @@ std::optional<int> PickList(Console& console, int col, int row, std::string_view
       break;
     }
     if (count == 0) continue;
-    if (key->IsScan(scan::kUp) || key->IsScan(scan::kLeft)) bar = (bar + count - 1) % count;
-    else if (key->IsScan(scan::kDown) || key->IsScan(scan::kRight)) bar = (bar + 1) % count;
-    else if (key->IsScan(scan::kHome)) bar = 0;
-    else if (key->IsScan(scan::kEnd)) bar = count - 1;
+    if (key->IsScan(scan::kUp) || key->IsScan(scan::kLeft))
+      bar = (bar + count - 1) % count;
+    else if (key->IsScan(scan::kDown) || key->IsScan(scan::kRight))
+      bar = (bar + 1) % count;
+    else if (key->IsScan(scan::kHome))
+      bar = 0;
+    else if (key->IsScan(scan::kEnd))
+      bar = count - 1;
   }
   saved.Restore(screen);
   return picked;

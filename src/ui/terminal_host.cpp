@@ -60,20 +60,28 @@ void TerminalHost::Finish() {
   RestoreTerminal();
 }
 
-void TerminalHost::FinishShowingScreen() {
+void TerminalHost::FinishShowingScreen() { FinishShowing(false); }
+
+void TerminalHost::FinishShowingScreenAtCursor() { FinishShowing(true); }
+
+void TerminalHost::FinishShowing(bool at_cursor) {
   const bool shown = Shown();
   Finish();
   if (!shown) return;
   // A painter of its own draws the whole screen on the ordinary screen.
-  // The cursor goes to the bottom row and the colours back to light grey
-  // on black, so what follows starts on a plain line below it.
+  // The cursor goes to the bottom row (or stays where the screen has it)
+  // and the colours back to light grey on black, so what follows starts on
+  // a plain line below it.
   Frame frame = Frame::Of(screen_);
-  frame.cursor_col = 1;
-  frame.cursor_row = ScreenBuffer::kRows;
+  if (!at_cursor) {
+    frame.cursor_col = 1;
+    frame.cursor_row = ScreenBuffer::kRows;
+  }
   frame.cursor_visible = true;
   FramePainter painter;
   std::string out = painter.Paint(frame, TermSize{});
-  out += FullSgr(0x07) + "\r\n";
+  out += FullSgr(0x07);
+  if (!at_cursor) out += "\r\n";
   size_t done = 0;
   while (done < out.size()) {
     const ssize_t n = write(1, out.data() + done, out.size() - done);

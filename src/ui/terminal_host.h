@@ -35,10 +35,14 @@ class TerminalHost {
   // Puts the terminal back and draws the last screen on it once more, so a
   // final report stays readable there, the cursor below it.
   void FinishShowingScreen();
+  // The same with the cursor left where the screen has it, for a final text
+  // at the top of a cleared screen that what follows should continue.
+  void FinishShowingScreenAtCursor();
 
  private:
   class Keyboard;
   void Wait(int ms);
+  void FinishShowing(bool at_cursor);
 
   ScreenBuffer screen_;
   std::unique_ptr<RawModeGuard> raw_;

@@ -93,7 +93,8 @@ void TextWindow::LineFeed() {
     return;
   }
   for (int row = area_.top; row < area_.bottom; ++row) {
-    for (int col = area_.left; col <= area_.right; ++col) screen_.At(col, row) = screen_.At(col, row + 1);
+    for (int col = area_.left; col <= area_.right; ++col)
+      screen_.At(col, row) = screen_.At(col, row + 1);
   }
   Fill(screen_, Rect{area_.left, area_.bottom, area_.right, area_.bottom}, ' ', attr_);
 }

@@ -107,18 +107,27 @@ void ShowClock(LeagueUtility& u) {
   u.WriteAt(65, 23, kClockAttr, PadRight(MenuTimeText(now), 10, ' '));
 }
 
+// The menu's actions by main and sub entry.
+struct MenuAction {
+  ui::MenuPick pick;
+  void (*run)(LeagueUtility&);
+};
+
+const MenuAction kActions[] = {
+    {{1, 1}, AddBbs},
+    {{1, 2}, EditBbs},
+    {{1, 3}, DeleteBbs},
+    {{1, 4}, PrintBbsList},
+    {{2, 1}, ResetLeague},
+    {{3, 1}, [](LeagueUtility& u) { NodeDaily(u, true); }},
+    {{3, 2}, Incoming},
+    {{3, 3}, HostDaily},
+    {{4, 1}, ShowAbout},
+};
+
 void RunMenuPick(LeagueUtility& u, const ui::MenuPick& pick) {
-  switch (pick.main * 10 + pick.sub) {
-    case 11: AddBbs(u); break;
-    case 12: EditBbs(u); break;
-    case 13: DeleteBbs(u); break;
-    case 14: PrintBbsList(u); break;
-    case 21: ResetLeague(u); break;
-    case 31: NodeDaily(u, true); break;
-    case 32: Incoming(u); break;
-    case 33: HostDaily(u); break;
-    case 41: ShowAbout(u); break;
-    default: break;
+  for (const MenuAction& action : kActions) {
+    if (action.pick == pick) action.run(u);
   }
 }
 
@@ -215,9 +224,12 @@ void DeleteBbs(LeagueUtility& u) {
   CheckIo(DeleteBbs(u.BbsList(), bbs.Number));
   const ui::Rect caution{5, 5, 75, 12};
   u.DrawBox(caution, kCautionAttr, "[ CAUTION!!!!! ]");
-  u.WriteAt(8, 7, kCautionTextAttr, "After deleting a BBS from the MASTIBBS.DAT file, it is EXTREMELY");
-  u.WriteAt(8, 8, kCautionTextAttr, "important that you re-distribute this file to all the participating");
-  u.WriteAt(8, 9, kCautionTextAttr, "BBSs.  Failure to do so will cause problems in score compilation.");
+  u.WriteAt(8, 7, kCautionTextAttr,
+            "After deleting a BBS from the MASTIBBS.DAT file, it is EXTREMELY");
+  u.WriteAt(8, 8, kCautionTextAttr,
+            "important that you re-distribute this file to all the participating");
+  u.WriteAt(8, 9, kCautionTextAttr,
+            "BBSs.  Failure to do so will cause problems in score compilation.");
   u.CentreAt(caution.bottom, caution.left, caution.right, kCautionAttr, kPressAnyKey);
   u.WaitKey(kLongWaitMs);
 }

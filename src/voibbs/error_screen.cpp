@@ -35,10 +35,10 @@ const Resolution kResolutions[] = {
     {5,
      {"The requested file is open by another user/window",
       "or it is flagged as Read Only.  Check files in ", "this directory, and try again"}},
-    {6, {"Please report this error to Vek Software", "immediately.  This is an abnormal condition."}},
+    {6,
+     {"Please report this error to Vek Software", "immediately.  This is an abnormal condition."}},
     {100,
-     {"This is most probably caused by using ",
-      "different versions of a file.  Please make sure",
+     {"This is most probably caused by using ", "different versions of a file.  Please make sure",
       "ALL users are using the same version of this program"}},
 };
 
@@ -74,8 +74,7 @@ std::vector<std::string> ResolutionLines(int code) {
   for (const Resolution& r : kResolutions) {
     if (r.code == code) return {r.lines.begin(), r.lines.end()};
   }
-  return {"This error has not had a description or ",
-          "resolution defined for it.  Please forward",
+  return {"This error has not had a description or ", "resolution defined for it.  Please forward",
           "this information to Vek Software for diagnosis"};
 }
 
@@ -92,7 +91,8 @@ void ShowRuntimeErrorScreen(LeagueUtility& utility, int code, const ErrorSite& s
   utility.WriteAt(kTextCol, 12, kBoxAttr, "Probable Cause/Resolution:");
   utility.WriteAt(kTextCol, 13, kBoxAttr, "--------------------------");
   int row = 14;
-  for (const std::string& line : ResolutionLines(code)) utility.WriteAt(kTextCol, row++, kBoxAttr, line);
+  for (const std::string& line : ResolutionLines(code))
+    utility.WriteAt(kTextCol, row++, kBoxAttr, line);
   utility.Screen().SetCursorVisible(false);
   utility.Present();
   utility.WriteLeagueLog(number_line);

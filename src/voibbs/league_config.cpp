@@ -51,8 +51,8 @@ std::string WithDirSeparator(std::string dir) {
 }
 
 void AppendDirSeparators(LeagueConfig& c) {
-  for (std::string* dir : {&c.NetmailDir, &c.InboundDir, &c.InfilesDir, &c.OutfilesDir,
-                           &c.OutzipDir, &c.InzipDir}) {
+  for (std::string* dir :
+       {&c.NetmailDir, &c.InboundDir, &c.InfilesDir, &c.OutfilesDir, &c.OutzipDir, &c.InzipDir}) {
     *dir = WithDirSeparator(std::move(*dir));
   }
 }

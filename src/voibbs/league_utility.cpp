@@ -34,7 +34,8 @@ void LeagueUtility::LeagueErrorBox(std::string_view message, bool fatal) {
   {
     const ui::SavedRegion saved(Screen());
     DrawBox(kErrorBox, kErrorBoxAttr, "[ ERROR! ]");
-    CentreAt(11, kErrorBox.left, kErrorBox.right, kErrorTextAttr, message);
+    CentreAt(11, kErrorBox.left + 1, kErrorBox.right - 1, kErrorTextAttr,
+             message.substr(0, static_cast<size_t>(kErrorBox.Width() - 2)));
     CentreAt(kErrorBox.bottom, kErrorBox.left, kErrorBox.right, kErrorBoxAttr,
              "[ Press a key to return ]");
     Screen().SetCursorVisible(false);
@@ -92,13 +93,13 @@ ChildOutputWindow::~ChildOutputWindow() {
   utility_.Present();
 }
 
-void ChildOutputWindow::Write(std::string_view text) {
-  window_.Write(text);
+void ChildOutputWindow::Clear() {
+  window_.Clear();
   utility_.Present();
 }
 
-void ChildOutputWindow::Clear() {
-  window_.Clear();
+void ChildOutputWindow::Write(std::string_view text) {
+  window_.Write(text);
   utility_.Present();
 }
 
@@ -108,8 +109,8 @@ ChildResult ChildOutputWindow::Run(const std::vector<std::string>& argv) {
   return result;
 }
 
-ChildResult RunChildInWindow(LeagueUtility& utility, const std::vector<std::string>& argv,
-                             int top, bool clear) {
+ChildResult RunChildInWindow(LeagueUtility& utility, const std::vector<std::string>& argv, int top,
+                             bool clear) {
   ChildOutputWindow window(utility, top, clear);
   return window.Run(argv);
 }

@@ -54,7 +54,8 @@ class LeagueUtility {
                       const std::string& log_name = kLeagueLogName);
 
   // Beep, the red error box with the message for a key or about three
-  // seconds, the screen put back, then the message logged (see above).
+  // seconds, the screen put back, then the message logged (see above). A
+  // message wider than the box is shown cut; the log has all of it.
   void LeagueErrorBox(std::string_view message, bool fatal = false);
 
   // Drawing on the utility's screen, all of it clipped to 80x25.
@@ -109,6 +110,7 @@ class ChildOutputWindow {
 
   // Text written into the window as a console would show it.
   void Write(std::string_view text);
+  // Clears the window, the cursor to its top left.
   void Clear();
   // Runs the program (argument vector, no shell) with its output shown in
   // the window, and waits for it to end.

@@ -52,7 +52,8 @@ void CheckDirectories(LeagueUtility& u) {
   }
   // These lie in the program directory; an absolute path is taken as it stands.
   for (const std::string* dir : {&c.InfilesDir, &c.OutfilesDir, &c.OutzipDir, &c.InzipDir}) {
-    const std::string path = !dir->empty() && dir->front() == '/' ? *dir : u.ProgramDir() + "/" + *dir;
+    const std::string path =
+        !dir->empty() && dir->front() == '/' ? *dir : u.ProgramDir() + "/" + *dir;
     // An empty line names no directory of its own (it would become "/"),
     // and the nightly jobs empty INFILES and OUTFILES.
     if (dir->empty() || !IsDirectory(path)) {

@@ -74,9 +74,9 @@ TEST(TextWindow, WrapsScrollsAndKeepsOutsideCellsAlone) {
   window.Write("abcdefg\r\nxy\n1\x1b[1;31m2\n\xC3\xA9!\t");
   const std::string dots(73, '.');
   EXPECT_EQ(ScreenText(screen, 1, 5), std::string(80, '.') + "\n" +  //
-                                          "..xy   " + dots + "\n" +    //
-                                          "..12   " + dots + "\n" +    //
-                                          "..é!   " + dots + "\n" +    //
+                                          "..xy   " + dots + "\n" +  //
+                                          "..12   " + dots + "\n" +  //
+                                          "..é!   " + dots + "\n" +  //
                                           std::string(80, '.'));
   // The tab filled the row to its end.
   EXPECT_EQ(window.Col(), 6);

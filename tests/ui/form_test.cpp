@@ -83,7 +83,7 @@ TEST_F(FormTest, ArrowsWrapAndEveryLeftFieldIsReported) {
     left.push_back(field);
     if (field == 1) f.Value(2) = "set by it!";  // shown once the form redisplays
   };
-  Ext(scan::kUp);     // 1 -> 4 (wraps)
+  Ext(scan::kUp);  // 1 -> 4 (wraps)
   keys.Type("d");
   Ext(scan::kDown);   // 4 -> 1 (wraps)
   Ext(scan::kRight);  // 1 -> 2

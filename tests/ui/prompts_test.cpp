@@ -39,7 +39,7 @@ TEST_F(PromptTest, YesNoKeepsItsPresetUntilChanged) {
     bool answer;
   };
   const Case cases[] = {
-      {false, "\r", false}, {true, "\r", true},  {false, "y\r", true},
+      {false, "\r", false}, {true, "\r", true},    {false, "y\r", true},
       {true, "n\r", false}, {false, "qY\r", true}, {true, "\x1b", false},
   };
   for (const Case& c : cases) {
@@ -100,9 +100,13 @@ TEST_F(PromptTest, WithoutAKeyboardNothingWaits) {
 }
 
 const std::vector<std::string> kEntries = {
-    "\\League  ", "Add a New BBS           ", "Edit an Existing BBS    ",
-    "\\Reset   ", "Reset League Data Files    (RESET)",
-    "\\About   ", "About Vek Oil InterBBS",
+    "\\League  ",
+    "Add a New BBS           ",
+    "Edit an Existing BBS    ",
+    "\\Reset   ",
+    "Reset League Data Files    (RESET)",
+    "\\About   ",
+    "About Vek Oil InterBBS",
 };
 
 TEST_F(PromptTest, MenuIsBuiltFromTheBackslashMarkedList) {
@@ -127,7 +131,7 @@ TEST_F(PromptTest, MenuKeysPickOrLeave) {
   const Case cases[] = {
       {{enter}, {1, 1}, {1, 1}},
       {{down, enter}, {1, 1}, {1, 2}},
-      {{down, down, enter}, {1, 1}, {1, 1}},   // wraps
+      {{down, down, enter}, {1, 1}, {1, 1}},  // wraps
       {{up, enter}, {1, 1}, {1, 2}},
       {{right, enter}, {1, 2}, {2, 1}},        // another main entry opens on its first
       {{left, enter}, {1, 1}, {3, 1}},         // wraps
@@ -138,11 +142,14 @@ TEST_F(PromptTest, MenuKeysPickOrLeave) {
   PullDownMenu menu(kEntries);
   for (const Case& c : cases) {
     for (const Key& k : c.typed) {
-      if (k.Extended()) keys.Extended(k.scan);
-      else keys.Type(std::string(1, static_cast<char>(k.ch)));
+      if (k.Extended())
+        keys.Extended(k.scan);
+      else
+        keys.Type(std::string(1, static_cast<char>(k.ch)));
     }
     const MenuPick pick = menu.Run(console, c.start);
-    EXPECT_EQ(pick, c.pick) << c.typed.size() << " keys from " << c.start.main << "/" << c.start.sub;
+    EXPECT_EQ(pick, c.pick) << c.typed.size() << " keys from " << c.start.main << "/"
+                            << c.start.sub;
   }
 }
 

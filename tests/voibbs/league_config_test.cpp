@@ -46,8 +46,8 @@ TEST(LeagueConfig, CrashOnlyForAFirstC) {
   const struct {
     const char* flag;
     bool crash;
-  } cases[] = {{"C", true}, {"crash", true}, {"c", true}, {"hold", false},
-               {"H", false}, {"x", false}, {"", false}, {" C", false}};
+  } cases[] = {{"C", true},  {"crash", true}, {"c", true}, {"hold", false},
+               {"H", false}, {"x", false},    {"", false}, {" C", false}};
   for (const auto& c : cases) {
     LeagueConfig config;
     config.CrashFlag = c.flag;

@@ -1,10 +1,9 @@
-#include "voibbs/league_utility.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/program_end.h"
 #include "ui/draw.h"
 #include "voibbs/error_screen.h"
+#include "voibbs/league_utility.h"
 #include "voibbs_fixture.h"
 
 namespace vek {
@@ -97,6 +96,21 @@ TEST_F(UtilityTest, ErrorBoxColoursAndPlace) {
   EXPECT_EQ(text, ui::Attr(color::kWhite, color::kRed));
 }
 
+TEST_F(UtilityTest, AMessageWiderThanTheBoxIsCutOnScreenOnly) {
+  const std::string message =
+      "/srv/bbs/league/a/very/long/program/directory/name/INZIP Directory does not exist!!!";
+  std::string row;
+  ui::Console::IdleScope peek(console, [&] {
+    if (row.empty()) row = screen.RowText(11);
+  });
+  utility.LeagueErrorBox(message);
+  EXPECT_EQ(row.substr(9, 1), "\xBA");
+  EXPECT_EQ(row.substr(69, 1), "\xBA");
+  EXPECT_EQ(row.substr(10, 59), message.substr(0, 59));
+  EXPECT_EQ(row.substr(70), std::string(10, ' '));
+  EXPECT_NE(Log().find(message), std::string::npos);
+}
+
 TEST_F(UtilityTest, ChildOutputGoesIntoTheGreenWindowAndTheScreenComesBack) {
   {
     ChildOutputWindow window(utility);
@@ -133,7 +147,8 @@ TEST_F(UtilityTest, RuntimeErrorScreenAndItsThreeLogLines) {
   EXPECT_EQ(screen.RowText(9).substr(11, 37), "      \xFE DOS ERROR: File access denied");
   EXPECT_EQ(screen.RowText(10).substr(11, 28), "Error Occurred at: 0012:0002");
   EXPECT_EQ(screen.RowText(12).substr(11, 26), "Probable Cause/Resolution:");
-  EXPECT_EQ(screen.RowText(14).substr(11, 50), "The requested file is open by another user/window ");
+  EXPECT_EQ(screen.RowText(14).substr(11, 50),
+            "The requested file is open by another user/window ");
   EXPECT_EQ(screen.RowText(16).substr(11, 29), "this directory, and try again");
   EXPECT_EQ(screen.At(10, 6).ch, 0xC9);
   EXPECT_EQ(screen.At(70, 18).ch, 0xBC);
@@ -151,11 +166,14 @@ TEST_F(UtilityTest, ErrorClassesTextsAndResolutions) {
     const char* row9;  // from column 12
     const char* first_resolution;
   } cases[] = {
-      {2, "      \xFE DOS ERROR: File not found", "A file was not found that was needed for proper"},
+      {2, "      \xFE DOS ERROR: File not found",
+       "A file was not found that was needed for proper"},
       {100, "      \xFE I/O ERROR: Disk read error", "This is most probably caused by using "},
       {101, "      \xFE I/O ERROR: Disk write error", "This error has not had a description or "},
-      {150, " \xFE CRITICAL ERROR: Disk is write-protected", "This error has not had a description or "},
-      {216, " \xFE CRITICAL ERROR: General Protection fault", "This error has not had a description or "},
+      {150, " \xFE CRITICAL ERROR: Disk is write-protected",
+       "This error has not had a description or "},
+      {216, " \xFE CRITICAL ERROR: General Protection fault",
+       "This error has not had a description or "},
       {99, "                   Unknown Error", "This error has not had a description or "},
   };
   for (const auto& c : cases) {

@@ -41,7 +41,10 @@ class UtilityTest : public TempDirTest {
   FakeClock clock{DateTime{1996, 7, 3, 13, 5, 9, 0}};
   ScriptedKeyboard keys{clock};
   ScreenBuffer screen;
-  ui::Console console{ui::ConsoleDevices{&screen, &clock, &keys, {},
+  ui::Console console{ui::ConsoleDevices{&screen,
+                                         &clock,
+                                         &keys,
+                                         {},
                                          [this](int ms) {
                                            clock.Advance(ms);
                                            if (clock.MonotonicMs() > 3'600'000) {
