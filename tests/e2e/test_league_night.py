@@ -8,6 +8,7 @@ mail to the host, DAILY and DAILYHOST there, the mail back, INCOMING on both
 nodes. The league utility and the door run under faketime on the night's date.
 """
 
+import glob
 import os
 import shutil
 import subprocess
@@ -24,6 +25,7 @@ from test_league_scores import PRESS_A_KEY, Door, bbs_row, entry_row, make_leagu
 from vekterm import Caller, binary, write_crlf
 
 TIMEOUT = 60
+LIBFAKETIME = (glob.glob("/usr/lib/*/faketime/libfaketime.so.1") + [""])[0]
 MORE = "[C]ontinue, [S]top, [N]onstop"
 BUILD = os.environ.get("VEK_BUILD_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
 
@@ -77,11 +79,15 @@ class LeagueBbs(Bbs):
                 f.write(f"node {peer.address}@fidonet -nr 127.0.0.1:{peer.port} leaguepw\n")
 
     def voibbs(self, command, when):
-        """The league utility headless, as a nightly batch starts it."""
-        env = dict(os.environ, PATH=BUILD + ":" + os.environ.get("PATH", ""))
-        run = subprocess.run(["faketime", "-f", when, binary("VOIBBS"), command], cwd=self.bbs,
-                             env=env, stdin=subprocess.DEVNULL, capture_output=True,
-                             timeout=TIMEOUT)
+        """The league utility headless, as a nightly batch starts it, its clock
+        (and its packers') starting at `when`. libfaketime is preloaded
+        directly: the faketime wrapper's shared semaphore, named after its
+        process id, may be left behind by a killed wrapper and then refuse a
+        later one of the same id."""
+        env = dict(os.environ, PATH=BUILD + ":" + os.environ.get("PATH", ""),
+                   LD_PRELOAD=LIBFAKETIME, FAKETIME=when)
+        run = subprocess.run([binary("VOIBBS"), command], cwd=self.bbs, env=env,
+                             stdin=subprocess.DEVNULL, capture_output=True, timeout=TIMEOUT)
         assert run.returncode == 0, (command, run.returncode, self.log_text()[-2000:])
 
     def log_text(self):
