@@ -1,6 +1,8 @@
 #include "transport/netmail_message.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <random>
 
@@ -176,6 +178,29 @@ TEST_F(NetmailMessageTest, AMessageThatCannotBeOpenedReadsAsDeleted) {
   NetmailMessage m = ReadMessage(Path("netmail/9.msg"));
   EXPECT_EQ(m.from, "DELETED");
   EXPECT_TRUE(m.lines.empty());
+}
+
+// A damaged message file costs no more than its text: the reading stops at
+// the text's NUL (a hole of gigabytes behind it is never read, checked
+// under a small address-space limit), and a FIFO under a message's name
+// reads as a file that cannot be opened instead of blocking the scan.
+TEST_F(NetmailMessageTest, ReadingStopsAtTheEndOfTheTextAndNeverBlocks) {
+  const std::string huge = Path("netmail/2.msg");
+  Bytes bytes = HandBuiltLeagueMessage("1000102.VO", 0x0391);
+  WriteFile(huge, std::string(bytes.begin(), bytes.end()));
+  std::filesystem::resize_file(huge, 8ull << 30);
+  auto read_in_256_mb = [&] {
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = 256u << 20;
+    setrlimit(RLIMIT_AS, &limit);
+    NetmailMessage m = ReadMessage(huge);
+    std::exit(m.lines.size() == 5 && m.subject == "1000102.VO" ? 0 : 1);
+  };
+  EXPECT_EXIT(read_in_256_mb(), ::testing::ExitedWithCode(0), "");
+
+  const std::string fifo = Path("netmail/3.msg");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(ReadMessage(fifo).from, "DELETED");
 }
 
 TEST_F(NetmailMessageTest, Numbering) {
