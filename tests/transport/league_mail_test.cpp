@@ -294,7 +294,18 @@ TEST_F(LeagueMailTest, RoutesSendTheSameFilesToEveryDownlink) {
   WriteFile(Bbs("OUTFILES/VOIBBS.DAT"), "league");
   ProcessRoutes(context, "VO");
   EXPECT_TRUE(Names(Bbs("OUTFILES")).empty());
-  EXPECT_EQ(ReadFile(Bbs("OUTZIP/NODE3.VO")), ReadFile(Bbs("OUTZIP/NODE4.VO")));
+  // Both archives hold the same file (their bytes differ by the time
+  // stamps that zip stores).
+  for (const char* archive : {"NODE3.VO", "NODE4.VO"}) {
+    SCOPED_TRACE(archive);
+    std::filesystem::remove_all(Path("check"));
+    std::filesystem::create_directories(Path("check"));
+    ASSERT_EQ(RunProgram("PKUNZIP", {"-o", Bbs(std::string("OUTZIP/") + archive), Path("check")},
+                         [](std::string_view) {}),
+              0);
+    EXPECT_EQ(Names(Path("check")), (std::vector<std::string>{"VOIBBS.DAT"}));
+    EXPECT_EQ(ReadFile(Path("check/VOIBBS.DAT")), "league");
+  }
   NetmailMessage crash = ReadMessage(Path("netmail/2.msg"));
   NetmailMessage hold = ReadMessage(Path("netmail/3.msg"));
   EXPECT_EQ(crash.subject, Bbs("OUTZIP/NODE3.VO"));
