@@ -120,7 +120,7 @@ std::pair<char, int> Widgets::ReadKeyFrom(std::string_view allowed) {
 }
 
 void Widgets::ShowTextFile(const std::string& path, int lines_per_page) {
-  if (!FileExists(path)) {
+  if (!NamedFilePresent(path)) {
     MorePrompt();
     return;
   }

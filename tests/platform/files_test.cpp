@@ -296,7 +296,7 @@ TEST_F(Files, AppendLineAddsWholeLinesAndCreatesWithTheGivenSpelling) {
   EXPECT_EQ(ReadWholeFile(Path("Vekoil.1"), out), 0);
   EXPECT_EQ(out, "first\r\nsecond\r\n");
   EXPECT_EQ(ReadWholeFile(Path("NONE"), out), 2);
-  EXPECT_EQ(ReadWholeFile(dir_.string(), out), 5);
+  EXPECT_EQ(ReadWholeFile(dir_.string(), out), 2);  // not a regular file: as if missing
 }
 
 TEST_F(Files, ReplaceFileKeepsPermissionsAndWritesThroughLinks) {
