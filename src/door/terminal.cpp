@@ -22,6 +22,8 @@ constexpr std::string_view kCarrierLost = "Loss of Carrier Detected!  Returning 
 constexpr uint8_t kStatusAttr = 0x70;
 // The longest one idle wait blocks, so time limits are seen within a second.
 constexpr int kIdleSliceMs = 1000;
+// How often a pause looks at the carrier.
+constexpr int kPauseSliceMs = 50;
 
 // A waiting hang-up, terminate or interrupt signal ends the session.
 void CheckEndSignal() {
@@ -259,9 +261,17 @@ void Door::Present() {
 void Door::WaitMs(int ms) {
   Present();
   CheckEndSignal();
-  GetClock().SleepMs(ms);
-  CheckEndSignal();
+  // In slices, so a caller who hangs up does not hold the node for the rest
+  // of the pause: it ends at once, and the next key wait ends the session.
+  while (ms > 0 && !HungUp()) {
+    const int slice = std::min(ms, kPauseSliceMs);
+    GetClock().SleepMs(slice);
+    ms -= slice;
+    CheckEndSignal();
+  }
 }
+
+bool Door::HungUp() { return IsRemote() && !Carrier(); }
 
 void Door::IdleWait(int ms) {
   Present();

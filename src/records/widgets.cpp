@@ -100,10 +100,10 @@ char Widgets::MorePrompt() {
 void Widgets::PauseMs(int milliseconds) {
   door_.DrainKeys();
   // Steps of 5 ms so that a key press ends the pause at once; the key stays
-  // for the next read.
+  // for the next read. A hang-up ends it too.
   for (int i = 0; i < milliseconds / 5; ++i) {
     door_.WaitMs(5);
-    if (door_.DoorKeyWaiting()) return;
+    if (door_.DoorKeyWaiting() || door_.HungUp()) return;
   }
 }
 
