@@ -142,6 +142,16 @@ std::string FindFileNoCase(const std::string& dir, const std::string& name) {
   return best.empty() ? "" : JoinPath(d, best);
 }
 
+std::vector<std::string> MatchingNames(const std::string& dir, const std::string& pattern) {
+  std::vector<std::string> names;
+  ForEachEntry(SlashesOf(dir), [&](std::string_view entry) {
+    if (entry != "." && entry != ".." && DosMatch(pattern, entry)) names.emplace_back(entry);
+    return false;
+  });
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 std::string ResolvePath(const std::string& path) {
   std::string base = BaseNameOf(path);
   if (base.empty() || base == "." || base == "..") return path;

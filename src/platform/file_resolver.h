@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vek {
 
@@ -29,6 +30,11 @@ bool FileExists(const std::string& name_or_pattern);
 // case (the exact spelling first, else the first match in byte order);
 // empty when there is none. A backslash in `dir` counts as a separator.
 std::string FindFileNoCase(const std::string& dir, const std::string& name);
+
+// The entry names of `dir` ("" = current directory) that match the DOS
+// pattern (* and ?, letter case ignored; "*.*" also takes names without a
+// dot), "." and ".." never, in byte order. Empty when it cannot be read.
+std::vector<std::string> MatchingNames(const std::string& dir, const std::string& pattern);
 
 // The path to use for `path`: the entry of its directory whose name matches
 // its last component without regard to case, or `path` itself when there is
