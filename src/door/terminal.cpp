@@ -347,8 +347,8 @@ uint8_t Door::SysopKey() {
       session_.MinutesAllowed = static_cast<int16_t>(session_.MinutesAllowed - 5);
       DrawStatusLine(false);
       break;
-    case 0x41:  // F7
-      session_.MinutesAllowed = static_cast<int16_t>(session_.MinutesAllowed + 5);
+    case 0x41:  // F7: never past what the session holds (a wrap would end it)
+      session_.MinutesAllowed = static_cast<int16_t>(std::min(session_.MinutesAllowed + 5, 32767));
       DrawStatusLine(false);
       break;
     case 0x43:  // F9

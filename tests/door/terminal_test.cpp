@@ -370,6 +370,13 @@ TEST(SysopKeys, F6AndF7TakeAndGiveFiveMinutes) {
   EXPECT_EQ(f.door->DoorGetKey(), 'b');
   EXPECT_EQ(f.Text(66, 25, 14), "Time Left : 15");
   EXPECT_EQ(f.Sent(), "");  // the caller sees none of it
+
+  // At the most the session holds, F7 gives nothing more instead of wrapping.
+  f.session.MinutesAllowed = 32765;
+  f.SysopExtended(0x41);
+  f.CallerKeys("c");
+  EXPECT_EQ(f.door->DoorGetKey(), 'c');
+  EXPECT_EQ(f.session.MinutesAllowed, 32767);
 }
 
 TEST(SysopKeys, F6BelowZeroEndsAtTheNextKeyWait) {

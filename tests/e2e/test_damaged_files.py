@@ -319,6 +319,35 @@ def case_dorinfo_fifo(root):
     assert line.endswith("/DROP/DORINFO1.DEF not found!"), line
 
 
+def set_door_sys_line(root, number, value):
+    door_sys = path(root, "drop", "door.sys")
+    with open(door_sys, "rb") as f:
+        lines = f.read().decode("cp437").split("\r\n")[:20]
+    lines[number - 1] = value
+    write_crlf(door_sys, lines)
+
+
+def case_door_sys_empty(root):
+    put(root, "drop/door.sys", b"")
+    before = sorted(os.listdir(root))
+    line = start_up_line(root)
+    assert line.startswith("■ ERROR: ") and line.endswith("/DROP/DOOR.SYS has no caller name!"), line
+    assert sorted(os.listdir(root)) == before  # nothing written, no player record
+
+
+def case_door_sys_blank_name(root):
+    set_door_sys_line(root, 10, "  ")
+    line = start_up_line(root)
+    assert line.endswith("/DROP/DOOR.SYS has no caller name!"), line
+    assert not os.path.exists(path(root, "OILUSER.DAT"))
+
+
+def case_door_sys_minutes_beyond_16_bits(root):
+    # 40000 minutes would wrap to a negative time left and end the session at the title.
+    set_door_sys_line(root, 19, "40000")
+    visit(root)
+
+
 CASES = {name[5:]: fn for name, fn in sorted(globals().items()) if name.startswith("case_")}
 
 
