@@ -3,18 +3,17 @@ cut-short data files, directories and FIFOs where files should be. Every case ru
 real door for a caller (all cases at once, each in its own directory) and checks the
 files it leaves behind."""
 
-import concurrent.futures
+import functools
 import os
 import subprocess
 import tempfile
-import traceback
 
 import league_fixture as lf
 from records_fixture import (HEADER, PLAYER_SIZE, Entry, HighScores, Player, read_high_scores,
                              read_players, write_high_scores, write_players)
-from test_door_session import answer, finish, log_lines, make_bbs, start_door
+from test_door_session import answer, log_lines, make_bbs, run_together, visit_and_leave
 from test_league_scores import PRESS_A_KEY, write_league
-from vekterm import Caller, binary, write_crlf
+from vekterm import binary, write_crlf
 
 DAY = "@2027-03-14 10:00:00"
 TODAY = "03/14/27"
@@ -38,26 +37,7 @@ def get(root, name):
 
 
 def visit(root, at_menu=None):
-    """A caller from the title to the thanks screen, doing `at_menu` at the main menu
-    first; the door must end with code 0."""
-    caller = Caller()
-    proc = start_door(root, caller, faketime=DAY)
-    try:
-        answer(caller, "Press a key to continue", "x")
-        if at_menu:
-            at_menu(caller)
-        answer(caller, "Please Choose P, H, I, or Q", "q")
-        answer(caller, "Quit Now?", "y")
-        answer(caller, "Would You Like To View The Scores?", "n")
-        answer(caller, "Would You Like To Leave The Sysop Feedback?", "n")
-        caller.wait_for("Thanks for Playing Vek Oil, Jane")
-        assert finish(proc) == 0
-    finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
-        caller.hang_up()
-    return caller
+    return visit_and_leave(root, faketime=DAY, at_menu=at_menu)
 
 
 def start_up_line(root, config="VEKOIL.CFG"):
@@ -361,13 +341,4 @@ def run_case(fn):
 
 
 def test_every_damaged_or_odd_file_has_its_sound_behaviour():
-    failures = []
-    with concurrent.futures.ThreadPoolExecutor(max_workers=len(CASES)) as pool:
-        futures = {pool.submit(run_case, fn): name for name, fn in CASES.items()}
-        for future in concurrent.futures.as_completed(futures):
-            try:
-                future.result()
-            except BaseException as e:
-                failures.append("%s: %s\n%s" % (futures[future], type(e).__name__,
-                                                 traceback.format_exc(limit=-2)))
-    assert not failures, "\n\n".join(sorted(failures))
+    run_together({name: functools.partial(run_case, fn) for name, fn in CASES.items()})

@@ -2,14 +2,13 @@
 exit code 0, and leaves the files as a hang-up at a key wait would (nothing for an
 unfinished game; a game that reached its summary recorded once)."""
 
-import concurrent.futures
+import functools
 import os
 import tempfile
 import time
-import traceback
 
 from records_fixture import read_high_scores, read_players
-from test_door_session import answer, make_bbs, start_game
+from test_door_session import answer, make_bbs, run_together, start_game
 
 XOFF = b"\x13"
 
@@ -83,13 +82,4 @@ def hang_up_at(moment):
 
 
 def test_a_hang_up_at_any_moment_ends_the_door_within_a_second():
-    failures = []
-    with concurrent.futures.ThreadPoolExecutor(max_workers=len(MOMENTS)) as pool:
-        futures = {pool.submit(hang_up_at, m): m for m in MOMENTS}
-        for future in concurrent.futures.as_completed(futures):
-            try:
-                future.result()
-            except BaseException as e:
-                failures.append("%s: %s\n%s" % (futures[future], type(e).__name__,
-                                                 traceback.format_exc(limit=-2)))
-    assert not failures, "\n\n".join(sorted(failures))
+    run_together({m: functools.partial(hang_up_at, m) for m in MOMENTS})

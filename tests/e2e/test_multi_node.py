@@ -3,16 +3,15 @@ directory without OILUSER.DAT or HISCORE.DAT, each a new caller playing one game
 whose end the eight reach together. All eight start, the player file holds each
 caller once, and the high scores count every game."""
 
-import concurrent.futures
+import functools
 import os
 import subprocess
 import tempfile
 import threading
 import time
-import traceback
 
 from records_fixture import HEADER, PLAYER_SIZE, read_high_scores, read_players
-from test_door_session import answer, make_bbs
+from test_door_session import answer, make_bbs, run_together
 from vekterm import Caller, binary, write_crlf
 
 NODES = 8
@@ -72,17 +71,8 @@ def one_round():
         procs = start_together(root, callers)
         game_over = threading.Barrier(NODES)
         try:
-            with concurrent.futures.ThreadPoolExecutor(max_workers=NODES) as pool:
-                played = {pool.submit(play_one_game, c, n, game_over): n
-                          for c, n in zip(callers, NAMES)}
-                failures = []
-                for future in concurrent.futures.as_completed(played):
-                    try:
-                        future.result()
-                    except BaseException as e:
-                        failures.append("%s: %s\n%s" % (played[future], type(e).__name__,
-                                                         traceback.format_exc(limit=-2)))
-                assert not failures, "\n\n".join(sorted(failures))
+            run_together({n: functools.partial(play_one_game, c, n, game_over)
+                          for c, n in zip(callers, NAMES)})
             assert [p.wait(timeout=30) for p in procs] == [0] * NODES
         finally:
             for p in procs:
