@@ -16,6 +16,10 @@ int ReplaceFile(const std::string& path, std::string_view bytes);
 // Reads a whole file; returns 0 or a DOS error number.
 int ReadWholeFile(const std::string& path, std::string& out);
 
+// Creates one directory (mode 0777 less the umask); returns 0 or a DOS error
+// number (5 when it already exists, 3 when its parent is missing).
+int MakeDirectory(const std::string& path);
+
 // Appends one CR LF line in a single write (open, append, close), creating
 // the file with the given name when there is none. Returns 0 or a DOS error
 // number.
