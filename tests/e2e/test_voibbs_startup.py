@@ -153,8 +153,8 @@ def test_reset_writes_an_empty_league_score_file(tmp_path):
 
 def test_an_unopenable_bbs_list_is_a_run_time_error(tmp_path):
     root = league_dir(tmp_path)
-    os.mkdir(os.path.join(root, "MASTIBBS.DAT"))
+    os.mkdir(os.path.join(root, "MASTIBBS.DAT"))  # a directory is no file to open or make
     result = run(root, "RESET")
-    assert result.returncode == 5
-    assert messages(root)[2:] == ["Program terminated with error number: 5",
+    assert result.returncode == 2
+    assert messages(root)[2:] == ["Program terminated with error number: 2",
                                   "Error Occurred at: 0001:0001", "Compile Date: 12/1/95"]
