@@ -21,9 +21,10 @@ def games_recorded(root):
     return players[1].games_played, sum(e.games_played for e in table)
 
 
-def wait_output(caller, text, timeout=20):
+def wait_output(caller, text, timeout=30, since=0):
+    """Waits until the door writes `text` after byte `since` of its output."""
     deadline = time.time() + timeout
-    while text.encode("cp437") not in caller.raw:
+    while text.encode("cp437") not in caller.raw[since:]:
         assert time.time() < deadline, "door never wrote %r; screen:\n%s" % (text, caller.text())
         caller.pump(0.02)
 
@@ -38,6 +39,28 @@ def during_the_computers_turn(caller):
     caller.type("b")
     answer(caller, "Buy Which Property >>", "2\r")
     wait_output(caller, "Slick Bought")
+
+
+def mid_drill(caller):
+    """Buys lot 2, waits out the computer's turn, then drills one of its wells."""
+    caller.type("b")
+    answer(caller, "Buy Which Property >>", "2\r")
+    mark = len(caller.raw)
+    wait_output(caller, "Your Choice >> ", since=mark)
+    caller.pump(0.25)
+    caller.type("d")
+    wait_output(caller, "How many wells?", since=mark)
+    caller.pump(0.25)
+    mark = len(caller.raw)
+    caller.type("1\r")
+    # With one lot the door goes straight to its sites.
+    wait_output(caller, "Press Enter to Choose Well", since=mark)
+    # The chooser may throw away an Enter typed while it starts: press until it drills.
+    deadline = time.time() + 20
+    while b"Drilling this well cost" not in caller.raw[mark:]:
+        assert time.time() < deadline, caller.text()
+        caller.type("\r")
+        caller.pump(0.3)
 
 
 def in_the_summarys_pause(caller):
@@ -55,6 +78,7 @@ def while_xoff_holds_output(caller):
 MOMENTS = {
     "in a pause": (in_a_pause, (0, 0)),
     "during the computer's turn": (during_the_computers_turn, (0, 0)),
+    "mid-drill": (mid_drill, (0, 0)),
     "in the summary's timed pause": (in_the_summarys_pause, (1, 1)),
     "while XOFF holds output": (while_xoff_holds_output, (0, 0)),
 }
