@@ -90,9 +90,10 @@ int ReplaceFile(const std::string& path, std::string_view bytes);
 // Reads a whole file; returns 0 or a DOS error number.
 int ReadWholeFile(const std::string& path, std::string& out);
 
-// A text file whose opens honour the current open mode: 128-byte buffer,
-// append cuts at a Ctrl-Z in the last 128 bytes, nothing reaches the file
-// before the buffer is full or the file is closed.
+// A text file whose opens honour the current open mode: read in 64 KB
+// pieces, written through a 128-byte buffer (nothing reaches the file before
+// the buffer is full or the file is closed); append cuts at a Ctrl-Z in the
+// last 128 bytes.
 class SharedTextFile {
  public:
   SharedTextFile() = default;
