@@ -55,20 +55,25 @@ def write_help_file(root):
 
 
 def read_until(fd, mark, timeout=60.0):
-    """Reads the line until `mark` has arrived; every byte read."""
+    """Reads the line until `mark` has arrived; every byte read.
+
+    Only the newest piece is searched, so the reader costs the same for any sender.
+    """
     got = bytearray()
     deadline = time.time() + timeout
-    while mark not in got[-len(mark) - 65536:]:
+    while True:
         left = deadline - time.time()
         if left <= 0:
             raise AssertionError("never saw %r" % mark)
         r, _, _ = select.select([fd], [], [], left)
-        if r:
-            data = os.read(fd, 65536)
-            if not data:
-                raise AssertionError("line closed before %r" % mark)
-            got += data
-    return bytes(got)
+        if not r:
+            continue
+        data = os.read(fd, 65536)
+        if not data:
+            raise AssertionError("line closed before %r" % mark)
+        got += data
+        if mark in got[-(len(data) + len(mark)):]:
+            return bytes(got)
 
 
 def drain(fd, quiet=0.3):
@@ -78,9 +83,9 @@ def drain(fd, quiet=0.3):
 
 
 def cpu_ms(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) * 1000.0 / os.sysconf("SC_CLK_TCK")
+    """The process's time on a processor so far (nanoseconds from /proc/PID/schedstat)."""
+    with open("/proc/%d/schedstat" % pid) as f:
+        return int(f.read().split()[0]) / 1e6
 
 
 def to_main_menu(caller):
@@ -112,17 +117,14 @@ def one_listing(caller, pid=None):
     return start, seconds, listing, used
 
 
-def cat_through_pty(path, size):
+def cat_through_pty(path):
+    """Seconds `cat` takes to bring the file through a fresh pseudo-terminal, read as
+    the door's listing is read."""
     master, slave = os.openpty()
     tty.setraw(slave)
     start = time.time()
     proc = subprocess.Popen(["cat", path], stdout=slave)
-    got = 0
-    while got < size:
-        data = os.read(master, 65536)
-        if not data:
-            break
-        got += len(data)
+    read_until(master, END_MARK)
     seconds = time.time() - start
     proc.wait()
     os.close(slave)
@@ -146,7 +148,7 @@ def bench_listing():
         captured = os.path.join(root, "listing.bin")
         with open(captured, "wb") as f:
             f.write(listing)
-        cat = [cat_through_pty(captured, len(listing)) for _ in range(RUNS)]
+        cat = [cat_through_pty(captured) for _ in range(RUNS)]
     door_s = statistics.median(r[1] for r in runs)
     door_cpu = statistics.median(r[3] for r in runs)
     cat_s = statistics.median(cat)
