@@ -1,5 +1,6 @@
 #include "door/door_output.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace vek {
@@ -41,6 +42,7 @@ DoorOutput::DoorOutput(const DoorSession& session, ScreenBuffer& screen, SerialL
       present_(std::move(present)),
       ansi_(screen),
       capacity_(send_buffer),
+      limit_(send_buffer),
       last_frame_ms_(clock.MonotonicMs()) {
   buffer_.reserve(capacity_ * 2);
 }
@@ -53,13 +55,28 @@ std::string DoorOutput::ColorSequence(uint8_t attr) {
 void DoorOutput::SendRemote(std::string_view bytes) {
   if (session_.BaudRate == 0 || line_ == nullptr || !line_->IsOpen()) return;
   buffer_.append(bytes);
-  if (buffer_.size() >= capacity_) Flush();
+  if (buffer_.size() >= limit_) Flush();
 }
 
 void DoorOutput::Flush() {
   if (buffer_.empty()) return;
-  if (line_ != nullptr && line_->IsOpen()) line_->ComSendBytes(buffer_);
+  if (line_ != nullptr && line_->IsOpen()) {
+    int64_t start = clock_.MonotonicMs();
+    line_->ComSendBytes(buffer_);
+    FitToLine(buffer_.size(), clock_.MonotonicMs() - start);
+  }
   buffer_.clear();
+}
+
+// A line that took the bytes at once earns a larger piece next time; a slow
+// one gets what it carries in kLagMs.
+void DoorOutput::FitToLine(size_t bytes, int64_t ms) {
+  if (ms < 2) {
+    limit_ = std::min(capacity_, std::max(limit_ * 2, std::min(kMinSendBytes, capacity_)));
+  } else {
+    limit_ = std::clamp(bytes * kLagMs / static_cast<size_t>(ms), std::min(kMinSendBytes, capacity_),
+                        capacity_);
+  }
 }
 
 void DoorOutput::Write(std::string_view text) {

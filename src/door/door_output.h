@@ -4,9 +4,10 @@
 //
 // The send buffer goes out in one ComSendBytes when the door is about to
 // look at input or wait, when it beeps, before it runs a program, at its end,
-// and whenever the buffer has gathered kSendBufferBytes (a fraction of a
-// second at line speed, so the caller never waits long for a screen). The
-// line still applies flow control and the send budget to every byte of it.
+// and whenever it holds as much as the line takes in about kLagMs (at most
+// kSendBufferBytes): so the caller's screen trails the sysop's by a fraction
+// of a second on a slow line, and a fast one gets few large writes. The line
+// still applies flow control and the send budget to every byte of it.
 //
 // While output runs without a wait, the sysop's screen is presented at most
 // every kFrameMs, so a long listing stays live on the local screen too.
@@ -29,6 +30,8 @@ namespace vek {
 class DoorOutput {
  public:
   static constexpr size_t kSendBufferBytes = 16384;
+  static constexpr size_t kMinSendBytes = 64;
+  static constexpr int kLagMs = 250;
   static constexpr int kFrameMs = 40;
 
   // `line` may be null (a local session); `present` brings the sysop's
@@ -49,8 +52,10 @@ class DoorOutput {
 
   // Sends what the buffer holds to the caller's line now.
   void Flush();
-  // What the caller has not been sent yet.
+  // What the caller has not been sent yet, and how much is sent in one piece
+  // on this line.
   size_t Pending() const { return buffer_.size(); }
+  size_t SendLimit() const { return limit_; }
   // Brings the sysop's terminal up to date now.
   void Present();
   // The door has just waited: the sysop's screen is as current as a frame.
@@ -61,6 +66,9 @@ class DoorOutput {
 
  private:
   void SendRemote(std::string_view bytes);
+  // Fits the send limit to the line's speed, from a flush of `bytes` that
+  // took `ms`.
+  void FitToLine(size_t bytes, int64_t ms);
   // Presents the sysop's screen when a frame's time has passed since the last.
   void PaceFrames();
 
@@ -71,6 +79,7 @@ class DoorOutput {
   AnsiInterpreter ansi_;
   std::string buffer_;
   size_t capacity_;
+  size_t limit_;
   int64_t last_frame_ms_;
 };
 

@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "support/door_fixture.h"
 
@@ -103,6 +105,48 @@ TEST(SysopFrames, LongOutputIsPresentedEveryFrameTimeAndAWaitRestartsTheFrame) {
   EXPECT_EQ(f.presents, 2);
   f.door->DoorWrite("d");
   EXPECT_EQ(f.presents, 2);
+}
+
+// A line that takes `bytes_per_second`; it notes the size of every send.
+class TimedLine : public FakeLine {
+ public:
+  TimedLine(FakeClock& clock, int64_t bytes_per_second)
+      : FakeLine(clock), clock_(clock), rate_(bytes_per_second) {}
+  void ComSendBytes(std::string_view bytes) override {
+    FakeLine::ComSendBytes(bytes);
+    sends.push_back(bytes.size());
+    if (rate_ > 0) clock_.Advance(static_cast<int64_t>(bytes.size()) * 1000 / rate_);
+  }
+  void SetRate(int64_t bytes_per_second) { rate_ = bytes_per_second; }
+  std::vector<size_t> sends;
+
+ private:
+  FakeClock& clock_;
+  int64_t rate_;
+};
+
+TEST(SendBuffer, ASlowLineIsSentSmallPiecesAndAFastOneLargeOnesAgain) {
+  FakeClock clock;
+  TimedLine line(clock, 1000);
+  line.ComOpen(1);
+  ScreenBuffer screen;
+  DoorSession session;
+  session.BaudRate = 2400;
+  session.AnsiEnabled = true;
+  DoorOutput out(session, screen, &line, clock, nullptr, DoorOutput::kSendBufferBytes);
+  const std::string piece(100, 'x');
+  for (int i = 0; i < 400; ++i) out.Write(piece);
+  // The first full buffer shows the line's speed; from then on it gets what
+  // it carries in a quarter of a second.
+  ASSERT_GT(line.sends.size(), 2u);
+  EXPECT_GE(line.sends[0], DoorOutput::kSendBufferBytes);
+  for (size_t i = 1; i < line.sends.size(); ++i) EXPECT_LE(line.sends[i], 250u + piece.size());
+
+  line.SetRate(0);  // a line that takes everything at once
+  for (int i = 0; i < 2000; ++i) out.Write(piece);
+  EXPECT_EQ(out.SendLimit(), DoorOutput::kSendBufferBytes);
+  out.Flush();
+  EXPECT_EQ(line.sent, std::string(2400 * piece.size(), 'x'));
 }
 
 }  // namespace
