@@ -156,8 +156,29 @@ def bench_listing():
             "ratio": door_s / cat_s}
 
 
+def slow_listing(caller, bytes_per_second):
+    """As one_listing, the caller taking at most `bytes_per_second` (a slow line)."""
+    os.write(caller.master, b"i")
+    read_until(caller.master, b"]onstop")
+    drain(caller.master)
+    start = time.time()
+    os.write(caller.master, b"n")
+    got = bytearray()
+    while END_MARK not in got[-200:]:
+        select.select([caller.master], [], [], 5)
+        got += os.read(caller.master, 4096)
+        time.sleep(4096.0 / bytes_per_second)
+    seconds = time.time() - start
+    drain(caller.master)
+    os.write(caller.master, b"x")
+    read_until(caller.master, b"Please Choose P, H, I, or Q")
+    drain(caller.master)
+    return start, seconds
+
+
 def bench_frames():
-    """Writes to the door's stdout (each is one frame) during a listing in a tmux pane."""
+    """Writes to the door's stdout (each is one frame) during listings in a tmux pane:
+    the listing of (a), and the same to a caller on a slow line (200 KB/s)."""
     if shutil.which("tmux") is None or shutil.which("strace") is None:
         return None
     with tempfile.TemporaryDirectory() as root:
@@ -165,23 +186,23 @@ def bench_frames():
         write_help_file(root)
         caller = Caller()
         trace = os.path.join(root, "writes.trace")
-        command = "strace -f -ttt -e trace=write -e signal=none -o %s %s VEKOIL.CFG" % (
-            trace, binary("VEKOIL"))
+        command = ("strace -f --seccomp-bpf -ttt -e trace=write -e signal=none -o %s %s VEKOIL.CFG"
+                   % (trace, binary("VEKOIL")))
         pane = SysopPane(command, root, env={"VEKOIL_COM1": caller.path},
                          name="vekspeed%d" % os.getpid())
         try:
             to_main_menu(caller)
-            start, seconds, _, _ = one_listing(caller)
+            fast = one_listing(caller)[:2]
+            slow = slow_listing(caller, 200000)
             time.sleep(0.5)
         finally:
             pane.close()
-        frames = 0
         with open(trace) as f:
-            for line in f:
-                m = re.match(r"\d+\s+(\d+\.\d+) write\(1,", line)
-                if m and start <= float(m.group(1)) <= start + seconds:
-                    frames += 1
-    return {"frames": frames, "listing_s": seconds}
+            writes = [float(m.group(1)) for m in
+                      (re.match(r"\d+\s+(\d+\.\d+) write\(1,", line) for line in f) if m]
+    count = lambda start, seconds: sum(1 for t in writes if start <= t <= start + seconds)
+    return {"frames": count(*fast), "listing_s": fast[1],
+            "slow_frames": count(*slow), "slow_s": slow[1]}
 
 
 def run_tool(name):
@@ -208,8 +229,9 @@ def main():
     if d is None:
         print("(d) skipped: tmux or strace missing")
     else:
-        print("(d) sysop screen frames during the listing in a tmux pane: %d in %.3f s "
-              "(the door under strace)" % (d["frames"], d["listing_s"]))
+        print("(d) sysop screen frames in a tmux pane (the door under strace): %d during the "
+              "listing of (a) (%.3f s); %d during it to a caller taking 200 KB/s (%.2f s)"
+              % (d["frames"], d["listing_s"], d["slow_frames"], d["slow_s"]))
 
 
 if __name__ == "__main__":

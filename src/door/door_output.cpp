@@ -69,12 +69,12 @@ void DoorOutput::Flush() {
 }
 
 // A line that took the bytes at once earns a larger piece next time; a slow
-// one gets what it carries in kLagMs.
+// one gets what it carries in a frame time, so frames keep their pace.
 void DoorOutput::FitToLine(size_t bytes, int64_t ms) {
   if (ms < 2) {
     limit_ = std::min(capacity_, std::max(limit_ * 2, std::min(kMinSendBytes, capacity_)));
   } else {
-    limit_ = std::clamp(bytes * kLagMs / static_cast<size_t>(ms), std::min(kMinSendBytes, capacity_),
+    limit_ = std::clamp(bytes * kFrameMs / static_cast<size_t>(ms), std::min(kMinSendBytes, capacity_),
                         capacity_);
   }
 }

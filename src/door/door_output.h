@@ -4,10 +4,11 @@
 //
 // The send buffer goes out in one ComSendBytes when the door is about to
 // look at input or wait, when it beeps, before it runs a program, at its end,
-// and whenever it holds as much as the line takes in about kLagMs (at most
-// kSendBufferBytes): so the caller's screen trails the sysop's by a fraction
-// of a second on a slow line, and a fast one gets few large writes. The line
-// still applies flow control and the send budget to every byte of it.
+// and whenever it holds as much as the line takes in one frame time (at
+// most kSendBufferBytes, at least kMinSendBytes): so the caller's screen
+// trails the sysop's little on a slow line, and a fast one gets few large
+// writes. The line still applies flow control and the send budget to every
+// byte of it.
 //
 // While output runs without a wait, the sysop's screen is presented at most
 // every kFrameMs, so a long listing stays live on the local screen too.
@@ -31,7 +32,6 @@ class DoorOutput {
  public:
   static constexpr size_t kSendBufferBytes = 16384;
   static constexpr size_t kMinSendBytes = 64;
-  static constexpr int kLagMs = 250;
   static constexpr int kFrameMs = 40;
 
   // `line` may be null (a local session); `present` brings the sysop's

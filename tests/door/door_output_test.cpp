@@ -137,10 +137,10 @@ TEST(SendBuffer, ASlowLineIsSentSmallPiecesAndAFastOneLargeOnesAgain) {
   const std::string piece(100, 'x');
   for (int i = 0; i < 400; ++i) out.Write(piece);
   // The first full buffer shows the line's speed; from then on it gets what
-  // it carries in a quarter of a second.
+  // it carries in a frame time, or the least piece.
   ASSERT_GT(line.sends.size(), 2u);
   EXPECT_GE(line.sends[0], DoorOutput::kSendBufferBytes);
-  for (size_t i = 1; i < line.sends.size(); ++i) EXPECT_LE(line.sends[i], 250u + piece.size());
+  for (size_t i = 1; i < line.sends.size(); ++i) EXPECT_LE(line.sends[i], DoorOutput::kMinSendBytes + piece.size());
 
   line.SetRate(0);  // a line that takes everything at once
   for (int i = 0; i < 2000; ++i) out.Write(piece);
