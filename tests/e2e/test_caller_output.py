@@ -46,6 +46,21 @@ def read_raw(caller, seconds, until=None):
     return until is not None and until in caller.raw
 
 
+def start_listing_door(root, lines):
+    """A door with a help file of `lines` lines, its caller already in the non-stop listing."""
+    make_bbs(root)
+    write_help(root, lines)
+    caller = Caller()
+    proc = start_door(root, caller)
+    try:
+        start_listing(caller)
+    except BaseException:
+        proc.kill()
+        proc.wait()
+        raise
+    return caller, proc
+
+
 def start_listing(caller):
     """From the title to the help file's first more prompt, then N (non-stop)."""
     answer(caller, "Press a key to continue", "x")
@@ -58,12 +73,8 @@ def start_listing(caller):
 
 def test_a_caller_who_hangs_up_mid_listing_got_every_line_before_in_order_and_the_door_ends():
     with tempfile.TemporaryDirectory() as root:
-        make_bbs(root)
-        write_help(root, 20000)
-        caller = Caller()
-        proc = start_door(root, caller)
+        caller, proc = start_listing_door(root, 20000)
         try:
-            start_listing(caller)
             assert read_raw(caller, 20, until=b"HELP 00500")
             caller.hang_up()
             assert finish(proc, timeout=30) == 0
@@ -78,12 +89,8 @@ def test_a_caller_who_hangs_up_mid_listing_got_every_line_before_in_order_and_th
 
 def test_xoff_held_across_a_flush_stops_the_listing_and_xon_brings_the_rest_whole():
     with tempfile.TemporaryDirectory() as root:
-        make_bbs(root)
-        write_help(root, 6000)
-        caller = Caller()
-        proc = start_door(root, caller)
+        caller, proc = start_listing_door(root, 6000)
         try:
-            start_listing(caller)
             assert read_raw(caller, 20, until=b"HELP 00300")
             os.write(caller.master, XOFF)
             read_raw(caller, 1.0)  # what was on its way already
