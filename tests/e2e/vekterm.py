@@ -147,12 +147,17 @@ def _pc_colour(name, default):
 
 
 class SysopPane:
-    """A tmux session of 80x25 running a command: the sysop's terminal."""
+    """A tmux session of 80x25 running a command: the sysop's terminal.
 
-    def __init__(self, command, cwd, env=None, name=None):
+    With `server`, the session runs on a tmux server of that name of its own
+    (tmux -L), which close() ends, so parallel runs never meet."""
+
+    def __init__(self, command, cwd, env=None, name=None, server=None):
         if shutil.which("tmux") is None:
             raise RuntimeError("tmux is not installed")
         self.name = name or "vek%d" % os.getpid()
+        self.server = server
+        self.tmux = ["tmux", "-L", server] if server else ["tmux"]
         full_env = dict(os.environ)
         if env:
             full_env.update(env)
@@ -160,12 +165,12 @@ class SysopPane:
         # keeps its own environment, and a prefix would reach only the first command.
         exports = "".join("export %s=%s; " % (k, _quote(v)) for k, v in (env or {}).items())
         shell_cmd = "%scd %s && %s; echo EXIT=$?; sleep 30" % (exports, _quote(cwd), command)
-        subprocess.run(["tmux", "kill-session", "-t", self.name], stderr=subprocess.DEVNULL)
-        subprocess.run(["tmux", "new-session", "-d", "-s", self.name, "-x", "80", "-y", "25",
+        subprocess.run(self.tmux + ["kill-session", "-t", self.name], stderr=subprocess.DEVNULL)
+        subprocess.run(self.tmux + ["new-session", "-d", "-s", self.name, "-x", "80", "-y", "25",
                         "bash", "-c", shell_cmd], check=True, env=full_env)
 
     def keys(self, *keys):
-        subprocess.run(["tmux", "send-keys", "-t", self.name] + list(keys), check=True)
+        subprocess.run(self.tmux + ["send-keys", "-t", self.name] + list(keys), check=True)
 
     def leave_from_main_menu(self):
         """From the main menu: quit, no scores, no feedback; the door then ends."""
@@ -176,7 +181,7 @@ class SysopPane:
             self.keys(key)
 
     def capture(self):
-        out = subprocess.run(["tmux", "capture-pane", "-p", "-t", self.name],
+        out = subprocess.run(self.tmux + ["capture-pane", "-p", "-t", self.name],
                              capture_output=True, text=True, check=True)
         return out.stdout
 
@@ -190,7 +195,9 @@ class SysopPane:
         raise AssertionError("sysop never saw %r; pane:\n%s" % (text, self.capture()))
 
     def close(self):
-        subprocess.run(["tmux", "kill-session", "-t", self.name], stderr=subprocess.DEVNULL)
+        subprocess.run(self.tmux + ["kill-session", "-t", self.name], stderr=subprocess.DEVNULL)
+        if self.server:
+            subprocess.run(self.tmux + ["kill-server"], stderr=subprocess.DEVNULL)
 
 
 def checked_terminal(command, stem):
