@@ -188,8 +188,9 @@ def bench_frames():
         trace = os.path.join(root, "writes.trace")
         command = ("strace -f --seccomp-bpf -ttt -e trace=write -e signal=none -o %s %s VEKOIL.CFG"
                    % (trace, binary("VEKOIL")))
-        pane = SysopPane(command, root, env={"VEKOIL_COM1": caller.path},
-                         name="vekspeed%d" % os.getpid())
+        unique = "vekspeed%d" % os.getpid()
+        pane = SysopPane(command, root, env={"VEKOIL_COM1": caller.path}, name=unique,
+                         server=unique)
         try:
             to_main_menu(caller)
             fast = one_listing(caller)[:2]

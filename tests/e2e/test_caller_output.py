@@ -141,9 +141,10 @@ def test_the_dos_shell_runs_after_the_callers_output_and_the_screen_comes_back()
             f.write("#!/bin/sh\necho SHELL RUNNING\nwhile [ ! -f %s ]; do sleep 0.1; done\n" % go)
         os.chmod(shell, 0o755)
         caller = Caller()
+        unique = "vekshell%d" % os.getpid()
         pane = SysopPane(binary("VEKOIL") + " VEKOIL.CFG", cwd=root,
                          env={"VEKOIL_COM1": caller.path, "COMSPEC": shell},
-                         name="vekshell%d" % os.getpid())
+                         name=unique, server=unique)
         try:
             answer(caller, "Press a key to continue", "x")
             caller.wait_for("Please Choose P, H, I, or Q")
@@ -174,8 +175,9 @@ def test_the_sysops_pane_changes_while_a_listing_runs_without_a_key_wait():
         make_bbs(root)
         write_help(root, 2000)
         caller = Caller()
+        unique = "veklive%d" % os.getpid()
         pane = SysopPane(binary("VEKOIL") + " VEKOIL.CFG", cwd=root,
-                         env={"VEKOIL_COM1": caller.path}, name="veklive%d" % os.getpid())
+                         env={"VEKOIL_COM1": caller.path}, name=unique, server=unique)
         try:
             start_listing(caller)
             # A slow line: the caller takes about 100 KB a second, so the listing runs for
