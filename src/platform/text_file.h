@@ -6,10 +6,11 @@
 
 namespace vek {
 
-// A text file whose opens honour the current open mode: 128-byte buffer,
-// append cuts at a Ctrl-Z in the last 128 bytes, nothing reaches the file
-// before the buffer is full or the file is closed. Names are resolved and
-// opened as every named file's are (file_resolver.h).
+// A text file whose opens honour the current open mode: read in 64 KB
+// pieces, written through a 128-byte buffer (nothing reaches the file before
+// the buffer is full or the file is closed); append cuts at a Ctrl-Z in the
+// last 128 bytes. Names are resolved and opened as every named file's are
+// (file_resolver.h).
 class SharedTextFile {
  public:
   SharedTextFile() = default;
