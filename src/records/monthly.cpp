@@ -1,24 +1,35 @@
 #include "records/monthly.h"
 
+#include <algorithm>
+#include <span>
 #include <vector>
 
 #include "door/utils.h"
 #include "platform/program_end.h"
+#include "platform/record_pieces.h"
 
 namespace vek {
 
 namespace {
 
-// Step through records 1 .. n-1 and clear their month's statistics in place.
-// The reset runs before any caller's record is loaded, without record locks.
+// Clears the month's statistics of records 1 .. n-1 in place, reading and
+// rewriting the file a piece of records at a time. The reset runs before any
+// caller's record is loaded, without record locks.
 void ResetPlayerRecords(RecordFile& file) {
   const int32_t count = file.RecordCount();
-  std::vector<uint8_t> bytes;
-  for (int32_t i = 1; i < count; ++i) {
-    CheckIo(file.Read(i, bytes));
-    PlayerRecord record = DecodePlayerRecord(bytes);
-    ResetMonthlyFields(record);
-    CheckIo(file.Write(i, EncodePlayerRecord(record)));
+  const int32_t per_piece = RecordsPerPiece(file);
+  std::vector<uint8_t> piece;
+  for (int32_t start = 1; start < count; start += per_piece) {
+    const int32_t n = std::min(per_piece, count - start);
+    CheckIo(ReadRecords(file, start, n, piece));
+    for (int32_t k = 0; k < n; ++k) {
+      uint8_t* bytes = piece.data() + static_cast<size_t>(k) * kPlayerRecordSize;
+      PlayerRecord record = DecodePlayerRecord(std::span<const uint8_t>(bytes, kPlayerRecordSize));
+      ResetMonthlyFields(record);
+      const auto encoded = EncodePlayerRecord(record);
+      std::copy(encoded.begin(), encoded.end(), bytes);
+    }
+    CheckIo(file.Write(start, piece));
   }
 }
 
@@ -26,14 +37,22 @@ void ResetPlayerRecords(RecordFile& file) {
 
 void MonthlyMaintenance(Widgets& widgets, PlayerFile& players, HighScores& scores,
                         const GameConfig& config, const PlayContext& context) {
-  if (MonthOfDate(context.TodayText) == MonthOfDate(scores.Record().MaintenanceDate)) return;
+  auto done = [&] {
+    return MonthOfDate(context.TodayText) == MonthOfDate(scores.Record().MaintenanceDate);
+  };
+  if (done()) return;
+  // Under the high-score lock, and only when no other node has done it since
+  // this one read HISCORE.DAT: a second run would reset the games played in
+  // between.
+  ScoresLock lock(players);
+  scores.ReadHighScores();
+  if (done()) return;
 
   widgets.ScreenColor(15, 0);
   widgets.GetDoor().DoorClearScreen();
   widgets.WriteAt(1, 3, 14, 0,
                   PadCentre("Performing Monthly Maintenance Activities... Please wait.", 79, ' '));
 
-  scores.ReadHighScores();
   ResetPlayerRecords(players.File());
 
   HighScoreRecord& record = scores.Record();
