@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "door/utils.h"
+#include "platform/file_resolver.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
 #include "transport/fido_address.h"
@@ -248,15 +249,10 @@ NetmailMessage DecodeMessage(std::span<const uint8_t> bytes) {
 NetmailMessage ReadMessage(const std::string& path) {
   NetmailMessage deleted;
   deleted.from = "DELETED";
-  // Not blocking on open: a FIFO or device under a message's name reads
-  // as a file that cannot be opened instead of stopping the scan.
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return deleted;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return deleted;
-  }
+  // A FIFO or a device under a message's name reads as a file that cannot
+  // be opened.
+  int fd = -1;
+  if (OpenNamedFile(path, O_RDONLY, fd) != 0) return deleted;
   // The header, then the text piece by piece up to its end: whatever lies
   // beyond is never read.
   std::vector<uint8_t> header;
