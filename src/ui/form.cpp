@@ -88,6 +88,8 @@ FormEnd Form::Run(Console& console, int first) {
     if (!read) continue;
     const Key key = *read;
     ClearMessage(screen);
+    const bool replace = field.replace_preset;
+    field.replace_preset = false;
 
     if (key.Is(kEsc)) {
       Display(screen);
@@ -124,10 +126,14 @@ FormEnd Form::Run(Console& console, int first) {
         }
         continue;
       }
-      const uint8_t c = Accept(field, pos, key.ch);
+      const uint8_t c = Accept(field, replace ? 0 : pos, key.ch);
       if (c == 0) {
+        field.replace_preset = replace;  // a refused key changes nothing
         console.Beep();
         ShowMessage(screen, field.mask == Mask::kDigits ? kDigitsOnlyMessage : kLetterOnlyMessage);
+      } else if (replace) {
+        field.value.assign(1, static_cast<char>(c));
+        pos = 1;
       } else if (field.value.size() >= Width(field)) {
         console.Beep();
         ShowMessage(screen, kFieldFullMessage);
