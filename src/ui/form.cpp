@@ -111,10 +111,13 @@ FormEnd Form::Run(Console& console, int first) {
       pos = 0;
     } else if (key.IsScan(scan::kEnd)) {
       pos = field.value.size();
-    } else if (key.Is(kBackspace) || key.Is(127)) {
-      if (pos > 0) field.value.erase(--pos, 1);
-    } else if (key.IsScan(scan::kDel)) {
-      if (pos < field.value.size()) field.value.erase(pos, 1);
+    } else if (key.Is(kBackspace) || key.Is(127) || key.IsScan(scan::kDel)) {
+      const bool back = !key.IsScan(scan::kDel);
+      if (back ? pos > 0 : pos < field.value.size()) field.value.erase(back ? --pos : pos, 1);
+      // What moves up to the front takes the mask's capital too.
+      if (field.mask == Mask::kFirstUpper && pos == 0 && !field.value.empty()) {
+        field.value[0] = static_cast<char>(Upper(static_cast<uint8_t>(field.value[0])));
+      }
     } else if (!key.Extended() && key.ch >= 32) {
       if (field.mask == Mask::kUpperLetter) {
         if (uint8_t c = Accept(field, 0, key.ch)) {
