@@ -189,8 +189,9 @@ void TtySerialLine::ComSendBytes(std::string_view bytes) {
       if (errno == EIO) hung_up_ = true;
       return;
     }
-    // The line holds the bytes back (CTS low or its buffer full).
-    if (spent >= kSendBudgetTicks) return;  // what it never took is dropped
+    // The line holds the bytes back (CTS low or its buffer full). What it
+    // never takes is dropped; with the carrier gone nobody will take it.
+    if (spent >= kSendBudgetTicks || !CarrierPresent()) return;
     uint32_t before = clock_.BiosTicks();
     WaitFor(POLLOUT);
     spent += clock_.BiosTicks() - before;
