@@ -32,11 +32,14 @@ USAGE = [
 SEPARATOR = "=" * 61
 
 
-def run(cwd, *args, faketime=None, timeout=30):
+def run(cwd, *args, faketime=None, frozen=False, timeout=30):
+    """Runs VOIBBS; with `faketime` its clock starts at that moment and runs,
+    or with `frozen` stands still there (so a slow start on a busy machine
+    cannot move a stamp into the next second)."""
     command = [binary("VOIBBS")] + list(args)
     env = dict(os.environ, TZ="UTC")
     if faketime:
-        command = ["faketime", faketime] + command
+        command = ["faketime"] + (["-f"] if frozen else []) + [faketime] + command
     return subprocess.run(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
                           capture_output=True, timeout=timeout)
 
@@ -132,7 +135,7 @@ def test_a_missing_directory_is_a_fatal_error_box(tmp_path, missing, message):
 ])
 def test_log_lines_carry_the_date_and_the_twelve_hour_time(tmp_path, at, stamp):
     root = league_dir(tmp_path)
-    result = run(root, "RESET", faketime=at)
+    result = run(root, "RESET", faketime=at, frozen=True)
     assert result.returncode == 0
     assert log_lines(root) == [stamp + SEPARATOR, stamp + "Read VOIBBS.CFG successfully"]
 
