@@ -1,0 +1,193 @@
+#include "platform/stream_line.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace vek {
+namespace {
+
+// How long one wait blocks before the budget and the hold are looked at
+// again: about one timer tick.
+constexpr int kPollSliceMs = 55;
+// Writes to a pipe or terminal go in pieces no larger than the space a
+// ready descriptor is sure to have, so a write never blocks for long.
+constexpr size_t kWritePiece = 512;
+
+bool IsSocket(int fd) {
+  struct stat st {};
+  return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+}  // namespace
+
+bool IsConnectedStreamSocket(int fd, std::string* why) {
+  auto fail = [why](std::string text) {
+    if (why != nullptr) *why = std::move(text);
+    return false;
+  };
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0) return fail("not an open descriptor");
+  if (!S_ISSOCK(st.st_mode)) return fail("not a socket");
+  int type = 0;
+  socklen_t len = sizeof type;
+  if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len) != 0 || type != SOCK_STREAM) {
+    return fail("not a stream socket");
+  }
+  sockaddr_storage peer{};
+  socklen_t peer_len = sizeof peer;
+  if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_len) != 0) {
+    return fail("not connected");
+  }
+  return true;
+}
+
+StreamLine::StreamLine(int in_fd, int out_fd, Options options, Clock& clock)
+    : in_fd_(in_fd), out_fd_(out_fd), options_(options), clock_(clock) {}
+
+StreamLine::~StreamLine() { ComClose(); }
+
+void StreamLine::ComOpen(int) {
+  if (open_) return;
+  open_ = true;
+  hung_up_ = false;
+  receiver_.Reset();
+  in_socket_ = IsSocket(in_fd_);
+  out_socket_ = IsSocket(out_fd_);
+  // A terminal gets raw 8-bit keys without echo; pipes and sockets have no
+  // modes to set.
+  if (IsTerminal(in_fd_)) raw_ = std::make_unique<RawModeGuard>(in_fd_, -1);
+  telnet_ = TelnetFilter();
+  if (options_.telnet && options_.negotiate) SendRaw(telnet_.Opening());
+}
+
+void StreamLine::ComClose() {
+  if (!open_) return;
+  open_ = false;
+  raw_.reset();
+}
+
+void StreamLine::Received(std::string_view bytes) {
+  if (!options_.telnet) {
+    receiver_.Push(bytes);
+    return;
+  }
+  std::string data;
+  std::string reply;
+  telnet_.Receive(bytes, data, reply);
+  receiver_.Push(data);
+  if (!reply.empty()) SendRaw(reply);
+}
+
+void StreamLine::Pull() {
+  if (!open_ || hung_up_) return;
+  char buf[256];
+  for (int taken = 0; taken < ComReceiver::kSize;) {
+    pollfd p{in_fd_, POLLIN, 0};
+    int r = poll(&p, 1, 0);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return;
+    if ((p.revents & POLLNVAL) != 0) {
+      hung_up_ = true;
+      return;
+    }
+    // Readable, or hung up: the read tells which (0 or EIO at the end).
+    ssize_t n = in_socket_ ? recv(in_fd_, buf, sizeof buf, MSG_DONTWAIT)
+                           : read(in_fd_, buf, sizeof buf);
+    if (n > 0) {
+      Received(std::string_view(buf, static_cast<size_t>(n)));
+      taken += static_cast<int>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      return;
+    } else {
+      hung_up_ = true;
+      return;
+    }
+  }
+}
+
+void StreamLine::WaitFor(int fd, short events) {
+  pollfd p[2] = {{fd, events, 0}, {in_fd_, POLLIN, 0}};
+  poll(p, fd == in_fd_ ? 1 : 2, kPollSliceMs);
+  Pull();
+}
+
+void StreamLine::SendRaw(std::string_view bytes) {
+  uint32_t spent = 0;  // ticks waited since the far end last took a byte
+  while (!bytes.empty() && open_ && !hung_up_) {
+    // While the caller holds output with XOFF and stays, nothing goes out.
+    Pull();
+    if (receiver_.XoffHeld()) {
+      WaitFor(in_fd_, POLLIN);
+      continue;
+    }
+    ssize_t n;
+    if (out_socket_) {
+      n = send(out_fd_, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    } else {
+      pollfd p{out_fd_, POLLOUT, 0};
+      n = poll(&p, 1, 0);
+      if (n > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+        hung_up_ = true;
+        return;
+      }
+      if (n > 0) {
+        n = write(out_fd_, bytes.data(), std::min(bytes.size(), kWritePiece));
+      } else {
+        n = -1;
+        errno = EAGAIN;
+      }
+    }
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+      spent = 0;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+      hung_up_ = true;  // EPIPE, EIO, a reset: the caller is gone
+      return;
+    }
+    if (spent >= kSendBudgetTicks) return;  // what the far end never took is dropped
+    uint32_t before = clock_.BiosTicks();
+    WaitFor(out_fd_, POLLOUT);
+    spent += clock_.BiosTicks() - before;
+  }
+}
+
+void StreamLine::ComSendByte(uint8_t byte) {
+  char c = static_cast<char>(byte);
+  ComSendBytes(std::string_view(&c, 1));
+}
+
+void StreamLine::ComSendBytes(std::string_view bytes) {
+  if (options_.telnet) {
+    SendRaw(TelnetFilter::EscapeOutput(bytes));
+  } else {
+    SendRaw(bytes);
+  }
+}
+
+bool StreamLine::ComDataWaiting() {
+  Pull();
+  return receiver_.DataWaiting();
+}
+
+uint8_t StreamLine::ComReadByte() {
+  Pull();
+  return receiver_.ReadByte();
+}
+
+bool StreamLine::CarrierPresent() {
+  Pull();
+  return open_ && !hung_up_;
+}
+
+}  // namespace vek
