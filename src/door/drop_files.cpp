@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@ struct DropFileNames {
   const char* not_found;     // tail after the path when it is missing
   const char* open_failure;  // tail after the path when it cannot be opened
 };
+
+// Speed of a remote session whose drop file gives no usable speed: the
+// fixed port rate the BBS packages that write such files run their lines at.
+constexpr int32_t kUnknownRemoteSpeed = 38400;
 
 int16_t Low16(int32_t value) { return static_cast<int16_t>(static_cast<uint16_t>(value)); }
 
@@ -78,13 +83,13 @@ void SkipLines(TextReader& in, int count) {
   for (int i = 0; i < count; ++i) in.SkipLine();
 }
 
-// Numeric value of a whole text as a signed 32-bit number; 0 when it is not
-// one.
-int32_t LongOfText(const std::string& text) {
+// A whole text read as a signed 32-bit number; nothing when it is not one.
+std::optional<int32_t> WholeNumber(const std::string& text) {
   TextReader reader(text);
-  if (text.empty() || text.find_first_of(" \t\r\n") != std::string::npos) return 0;
+  if (text.empty() || text.find_first_of(" \t\r\n") != std::string::npos) return std::nullopt;
   int32_t value = reader.ReadNumber();
-  return reader.Failed() ? 0 : value;
+  if (reader.Failed()) return std::nullopt;
+  return value;
 }
 
 int16_t Le16(const std::vector<uint8_t>& rec, size_t offset) {
@@ -150,14 +155,16 @@ void ReadCallinfo(DoorSession& session, StartupConsole& console) {
       {"callinfo.bbs", "callinfo.bbs", "CALLINFO.BBS not found!", "CALLINFO.BBS!"},
       [&](TextReader& in) {
         session.UserName = in.ReadText();                       // 1
+        bool known_code = true;
         switch (NumberOfText(in.ReadText())) {                  // 2: a speed code
           case 0: session.BaudRate = 2400; break;
           case 1: session.BaudRate = 300; break;
           case 2: session.BaudRate = 1200; break;
           case 3: session.BaudRate = 9600; break;
           case 4: session.BaudRate = 19200; break;
-          case 5: session.BaudRate = 0; break;
-          default: break;                                       // left as it is: local
+          case 5: session.BaudRate = 0; break;                  // local
+          case 6: session.BaudRate = 38400; break;
+          default: known_code = false; break;
         }
         in.SkipLine();                                          // 3
         session.SecurityLevel = Low16(in.ReadNumber());         // 4
@@ -167,6 +174,9 @@ void ReadCallinfo(DoorSession& session, StartupConsole& console) {
         session.ComPort = in.ReadPortDigit();                   // 29
         SkipLines(in, 5);                                       // 30-34
         session.NodeNumber = Low16(in.ReadNumber());            // 35
+        // A code of a faster line than the table knows, on a real port, is
+        // still a caller: reading it as local would leave the line unopened.
+        if (!known_code && session.ComPort != 0) session.BaudRate = kUnknownRemoteSpeed;
       },
       [&] { ReadFailure(session, console, "CALLINFO.BBS!"); });
 }
@@ -229,9 +239,60 @@ void ReadTribbsSys(DoorSession& session, StartupConsole& console) {
       [&] { ReadFailure(session, console, "TRIBBS.SYS!"); });
 }
 
+namespace {
+
+// The security level from the caller's USERS record (user record number
+// counting from 1).
+int16_t SecurityFromUsers(const DoorSession& session, StartupConsole& console,
+                          int32_t user_record) {
+  RecordFile file;
+  if (file.Open(PathIn(session.DropFilePath, "users"), kUsersRecordSize) != 0) {
+    OpenFailure(session, console, "USERS!");
+  }
+  std::vector<uint8_t> user;
+  int read = user_record >= 1 ? file.Read(user_record - 1, user) : 100;
+  file.Close();
+  if (read != 0) ReadFailure(session, console, "USERS!");
+  return user[107];
+}
+
+// The security level from PCBoard's per-call USERS.SYS, which holds only
+// the caller's record behind its header.
+int16_t SecurityFromUsersSys(const DoorSession& session, StartupConsole& console) {
+  RecordFile file;
+  if (file.Open(PathIn(session.DropFilePath, "USERS.SYS"),
+                kUsersSysHeaderSize + kUsersSysRecordSize) != 0) {
+    OpenFailure(session, console, "USERS!");
+  }
+  std::vector<uint8_t> bytes;
+  int read = file.Read(0, bytes);
+  file.Close();
+  if (read != 0) ReadFailure(session, console, "USERS!");
+  return Le16(bytes, kUsersSysHeaderSize + 105);
+}
+
+// The connect speed of a PCBOARD.SYS record. Offset 18 holds it, or the
+// word Local; writers that run over the network put the connection type
+// there ("Telne"), and then the port speed at offset 13 stands in, or the
+// fixed port rate when that is no number either. Without a COM port
+// digit from 1 to 9 the session is local.
+int32_t PcboardSpeed(const std::vector<uint8_t>& pcb) {
+  std::string connect = StripChar('B', ' ', Field(pcb, 18, 5));
+  if (std::optional<int32_t> speed = WholeNumber(connect)) return *speed;
+  bool on_a_port = pcb[125] >= '1' && pcb[125] <= '9';
+  if (connect == "Local" || !on_a_port) return 0;
+  std::optional<int32_t> port_speed = WholeNumber(StripChar('B', ' ', Field(pcb, 13, 5)));
+  return port_speed && *port_speed > 0 ? *port_speed : kUnknownRemoteSpeed;
+}
+
+}  // namespace
+
 void ReadPcboardSys(DoorSession& session, StartupConsole& console) {
   TestPresent(session, console, "pcboard.sys", "PCBOARD.SYS not found!");
-  TestPresent(session, console, "USERS", "USERS not found!");
+  // Without a USERS file, a USERS.SYS written for this call will do.
+  bool users_sys = !OpensForReadWrite(PathIn(session.DropFilePath, "USERS")) &&
+                   OpensForReadWrite(PathIn(session.DropFilePath, "USERS.SYS"));
+  if (!users_sys) TestPresent(session, console, "USERS", "USERS not found!");
 
   std::vector<uint8_t> pcb;
   {
@@ -243,25 +304,16 @@ void ReadPcboardSys(DoorSession& session, StartupConsole& console) {
     file.Close();
     if (read != 0) ReadFailure(session, console, "PCBOARD.SYS!");
   }
-  // The user record number counts from 1.
-  int32_t user_record = static_cast<uint16_t>(Le16(pcb, 23));
-  std::vector<uint8_t> user;
-  {
-    RecordFile file;
-    if (file.Open(PathIn(session.DropFilePath, "users"), kUsersRecordSize) != 0) {
-      OpenFailure(session, console, "USERS!");
-    }
-    int read = user_record >= 1 ? file.Read(user_record - 1, user) : 100;
-    file.Close();
-    if (read != 0) ReadFailure(session, console, "USERS!");
-  }
+  int16_t security =
+      users_sys ? SecurityFromUsersSys(session, console)
+                : SecurityFromUsers(session, console, static_cast<uint16_t>(Le16(pcb, 23)));
 
   session.ComPort = static_cast<int16_t>(pcb[125] - '0');
   session.NodeNumber = pcb[111];
-  session.BaudRate = LongOfText(StripChar('B', ' ', Field(pcb, 18, 5)));
+  session.BaudRate = PcboardSpeed(pcb);
   session.UserName = StripChar('B', ' ', Field(pcb, 84, 25));
   session.AnsiEnabled = pcb[11] == 'Y';
-  session.SecurityLevel = user[107];
+  session.SecurityLevel = security;
   session.MinutesAllowed = Le16(pcb, 109);
 }
 

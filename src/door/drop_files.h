@@ -16,10 +16,13 @@ void ReadCallinfo(DoorSession& session, StartupConsole& console);    // CALLINFO
 void ReadSfdoors(DoorSession& session, StartupConsole& console);     // SFDOORS.DAT
 void ReadChainTxt(DoorSession& session, StartupConsole& console);    // CHAIN.TXT
 void ReadTribbsSys(DoorSession& session, StartupConsole& console);   // TRIBBS.SYS
-void ReadPcboardSys(DoorSession& session, StartupConsole& console);  // PCBOARD.SYS + USERS
+void ReadPcboardSys(DoorSession& session, StartupConsole& console);  // PCBOARD.SYS + USERS(.SYS)
 
-// Record sizes of PCBOARD.SYS and USERS.
+// Record sizes of PCBOARD.SYS and USERS, and the layout of PCBoard's
+// per-call USERS.SYS (a header, then the caller's record).
 inline constexpr int kPcboardRecordSize = 128;
 inline constexpr int kUsersRecordSize = 400;
+inline constexpr int kUsersSysHeaderSize = 40;
+inline constexpr int kUsersSysRecordSize = 218;
 
 }  // namespace vek

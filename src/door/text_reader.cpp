@@ -76,18 +76,26 @@ int32_t TextReader::ReadNumber() {
     failed_ = true;
     return 0;
   }
+  auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
   int64_t value = 0;
-  for (; i < token.size(); ++i) {
-    char c = token[i];
-    if (c < '0' || c > '9') {
-      failed_ = true;
-      return 0;
-    }
-    value = value * 10 + (c - '0');
+  for (; i < token.size() && is_digit(token[i]); ++i) {
+    value = value * 10 + (token[i] - '0');
     if (value > int64_t{1} << 31) {
       failed_ = true;
       return 0;
     }
+  }
+  // Some writers put a count with a decimal fraction ("32760.00"); the
+  // fraction is dropped. Anything else after the digits spoils the number.
+  bool digits_before = i > 0 && is_digit(token[i - 1]);
+  if (digits_before && i + 1 < token.size() && token[i] == '.') {
+    size_t fraction = i + 1;
+    while (fraction < token.size() && is_digit(token[fraction])) ++fraction;
+    if (fraction == token.size()) i = fraction;
+  }
+  if (!digits_before || i != token.size()) {
+    failed_ = true;
+    return 0;
   }
   if (negative) value = -value;
   if (value > INT32_MAX || value < INT32_MIN) {

@@ -31,8 +31,9 @@ class TextReader {
   // A signed decimal number: blanks, tabs and line ends before it are
   // skipped (so an empty line takes its number from the next one), the
   // number ends at a blank, a tab or the line end, and the rest of its line
-  // is skipped. Not a number, or beyond 32 bits, sets Failed() and gives 0;
-  // the end of the file gives 0.
+  // is skipped. A decimal fraction after the digits ("32760.00") is dropped.
+  // Not a number, or beyond 32 bits, sets Failed() and gives 0; the end of
+  // the file gives 0.
   int32_t ReadNumber();
   // The line as text, its fourth character as a decimal digit ("COM2:"
   // gives 2); 0 when that character is missing or not a digit.

@@ -29,10 +29,10 @@ std::string Dorinfo(const std::string& port, const std::string& speed, const std
                graphics, "50", "45", "-1"});
 }
 
-std::string Callinfo(const std::string& code) {
+std::string Callinfo(const std::string& code, const std::string& port = "COM2") {
   std::vector<std::string> lines = {"JOE CALLER", code, "AUSTIN, TX", "30", "40", "COLOR"};
   for (int n = 7; n <= 28; ++n) lines.push_back("x" + std::to_string(n));
-  lines.push_back("COM2");
+  lines.push_back(port);
   for (int n = 30; n <= 34; ++n) lines.push_back("y" + std::to_string(n));
   lines.push_back("4");
   lines.push_back("extra");
@@ -132,16 +132,37 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"DorinfoLocalNoLastName", "dorinfo1.def",
                    Dorinfo("COM0", "0 BAUD,N,8,1", "", "0"), ReadDorinfo,
                    {"JANE ", 0, 0, false, 50, 45, 0}},
+        // The rate code of line 2; a code beyond the table on a real port is a
+        // remote session, shown at the fixed port rate.
+        FormatCase{"CallinfoCode0", "CALLINFO.BBS", Callinfo("0"), ReadCallinfo,
+                   {"JOE CALLER", 2400, 2, true, 30, 40, 4}},
+        FormatCase{"CallinfoCode1", "CALLINFO.BBS", Callinfo("1"), ReadCallinfo,
+                   {"JOE CALLER", 300, 2, true, 30, 40, 4}},
+        FormatCase{"CallinfoCode2", "CALLINFO.BBS", Callinfo("2"), ReadCallinfo,
+                   {"JOE CALLER", 1200, 2, true, 30, 40, 4}},
         FormatCase{"CallinfoCode3", "CALLINFO.BBS", Callinfo("3"), ReadCallinfo,
                    {"JOE CALLER", 9600, 2, true, 30, 40, 4}},
-        FormatCase{"CallinfoCode9IsLocal", "CALLINFO.BBS", Callinfo("9"), ReadCallinfo,
+        FormatCase{"CallinfoCode4", "CALLINFO.BBS", Callinfo("4"), ReadCallinfo,
+                   {"JOE CALLER", 19200, 2, true, 30, 40, 4}},
+        FormatCase{"CallinfoCode5IsLocalOnAPort", "CALLINFO.BBS", Callinfo("5"), ReadCallinfo,
                    {"JOE CALLER", 0, 2, true, 30, 40, 4}},
+        FormatCase{"CallinfoCode6", "callinfo.bbs", LfOnly(Callinfo("6", "COM1")), ReadCallinfo,
+                   {"JOE CALLER", 38400, 1, true, 30, 40, 4}},
+        FormatCase{"CallinfoCode9OnAPort", "CALLINFO.BBS", Callinfo("9"), ReadCallinfo,
+                   {"JOE CALLER", 38400, 2, true, 30, 40, 4}},
+        FormatCase{"CallinfoCode9OnCom0IsLocal", "CALLINFO.BBS", Callinfo("9", "COM0"),
+                   ReadCallinfo, {"JOE CALLER", 0, 0, true, 30, 40, 4}},
         FormatCase{"CallinfoCodeNotANumber", "CALLINFO.BBS", Callinfo("FAST"), ReadCallinfo,
                    {"JOE CALLER", 2400, 2, true, 30, 40, 4}},
         FormatCase{"Sfdoors", "SFDOORS.DAT", Sfdoors(), ReadSfdoors,
                    {"SAM SPADE", 9600, 1, true, 20, 33, 2}},
         FormatCase{"ChainTxtSecondsToMinutes", "chain.txt", ChainTxt("3599"), ReadChainTxt,
                    {"Wendy Wiv", 14400, 2, true, 255, 59, 0}},
+        FormatCase{"ChainTxtSeconds", "CHAIN.TXT", ChainTxt("32760"), ReadChainTxt,
+                   {"Wendy Wiv", 14400, 2, true, 255, 546, 0}},
+        // The seconds as WWIV writes them: padded, with a fraction.
+        FormatCase{"ChainTxtSecondsWithFraction", "CHAIN.TXT", LfOnly(ChainTxt("   32760.00")),
+                   ReadChainTxt, {"Wendy Wiv", 14400, 2, true, 255, 546, 0}},
         FormatCase{"Tribbs", "TRIBBS.SYS", TribbsSys(), ReadTribbsSys,
                    {"Tri Caller", 38400, 3, true, 25, 77, 5}}),
     [](const auto& info) { return std::string(info.param.label); });
@@ -204,6 +225,12 @@ INSTANTIATE_TEST_SUITE_P(
                     " ERROR reading from file: |SFDOORS.DAT!", true},
         FailureCase{"ChainBadSeconds", ReadChainTxt, "CHAIN.TXT", ChainTxt("lots"),
                     " ERROR reading from file: |CHAIN.TXT!", true},
+        FailureCase{"ChainSecondsWithLetter", ReadChainTxt, "CHAIN.TXT", ChainTxt("32760x"),
+                    " ERROR reading from file: |CHAIN.TXT!", true},
+        FailureCase{"ChainSecondsBadFraction", ReadChainTxt, "CHAIN.TXT", ChainTxt("32760.0x"),
+                    " ERROR reading from file: |CHAIN.TXT!", true},
+        FailureCase{"ChainSecondsPointOnly", ReadChainTxt, "CHAIN.TXT", ChainTxt("32760."),
+                    " ERROR reading from file: |CHAIN.TXT!", true},
         FailureCase{"TribbsBadMinutes", ReadTribbsSys, "TRIBBS.SYS",
                     CrLf({"1", "T", "P", "25", "N", "Y", "7x"}),
                     " ERROR reading from file: |TRIBBS.SYS!", true}),
@@ -237,18 +264,31 @@ TEST(DropFilePresence, EntryThatOnlyOpensForReadingIsNotFound) {
 
 // ---- PCBOARD.SYS and USERS --------------------------------------------
 
+void PutLe16(std::string& rec, size_t offset, int value) {
+  rec[offset] = static_cast<char>(static_cast<uint16_t>(value) & 0xFF);
+  rec[offset + 1] = static_cast<char>(static_cast<uint16_t>(value) >> 8);
+}
+
+// A PCBOARD.SYS record as PCBoard lays it out; `speed` is the connect
+// speed at offset 18, `port_speed` the port's own rate at offset 13.
 std::string PcboardSys(const std::string& speed, uint16_t user_record, const std::string& name,
-                       int16_t minutes, uint8_t node, char port, char graphics) {
+                       int16_t minutes, uint8_t node, char port, char graphics,
+                       const std::string& port_speed = "38400") {
   std::string rec(128, ' ');
-  rec.replace(0, 2, "-1");
+  rec.replace(0, 11, "-1 0 0-1 -1");  // display, printer, page bell, alarm, sysop, error corr.
   rec[11] = graphics;
+  rec[12] = 'A';                      // node chat
+  rec.replace(13, 5, port_speed);
   rec.replace(18, 5, speed);
-  rec[23] = static_cast<char>(user_record & 0xFF);
-  rec[24] = static_cast<char>(user_record >> 8);
+  PutLe16(rec, 23, user_record);
+  rec.replace(25, name.find(' ') == std::string::npos ? name.size() : name.find(' '), name);
+  rec.replace(40, 6, "SECRET");
+  PutLe16(rec, 61, 60);               // time allowed
   rec.replace(84, name.size(), name);
-  rec[109] = static_cast<char>(static_cast<uint16_t>(minutes) & 0xFF);
-  rec[110] = static_cast<char>(static_cast<uint16_t>(minutes) >> 8);
+  PutLe16(rec, 109, minutes);
   rec[111] = static_cast<char>(node);
+  rec.replace(112, 5, "00:00");       // event time
+  rec.replace(117, 2, " 0");          // event active
   rec[125] = port;
   return rec;
 }
@@ -263,39 +303,104 @@ std::string Users(const std::vector<uint8_t>& security_levels) {
   return out;
 }
 
-struct PcbRun {
-  DoorSession session;
-  RecordingConsole rec;
-};
+// PCBoard's USERS.SYS for one call: the 40-byte header, the caller's
+// 218-byte record, then the conference bit fields.
+std::string UsersSys(int16_t security, uint16_t user_record = 2) {
+  std::string header(40, '\0');
+  PutLe16(header, 0, 1500);           // version
+  PutLe16(header, 2, user_record);    // record number in USERS (32 bits)
+  PutLe16(header, 6, 218);            // size of the record
+  PutLe16(header, 8, 40);             // conference areas
+  PutLe16(header, 10, 5);             // bit fields
+  PutLe16(header, 12, 5);             // size of each
+  std::string rec(218, '\0');
+  rec.replace(0, 12, "JANE DRILLER");
+  rec.replace(26, 9, "TULSA, OK");
+  rec.replace(51, 6, "SECRET");
+  PutLe16(rec, 105, security);
+  return header + rec + std::string(25, '\0');
+}
 
-TEST(Pcboard, ReadsBothRecords) {
+TEST(Pcboard, ConnectSpeedAndPort) {
   struct Case {
-    const char* speed;
-    uint16_t user_record;
+    const char* speed;       // offset 18
+    const char* port_speed;  // offset 13
+    char port;               // offset 125
     int32_t baud;
-    int16_t security;
+    int16_t com;
   };
   const Case cases[] = {
-      {"2400 ", 1, 2400, 10},  // user 1 is the first USERS record
-      {"Local", 2, 0, 20},     // the word Local is no number: a local session
-      {"57600", 3, 57600, 250},
+      {"2400 ", "38400", '1', 2400, 1},
+      {"38400", "38400", '1', 38400, 1},
+      {"Local", "38400", '1', 0, 1},  // the word Local is no number: a local session
+      {"Local", "38400", '0', 0, 0},
+      // The connection type of a network writer: the port speed stands in, or
+      // the fixed port rate when that is no number either; COM0 stays local.
+      {"Telne", "57600", '1', 57600, 1},
+      {"Telne", " 9600", '1', 9600, 1},
+      {"Telne", "     ", '1', 38400, 1},
+      {"Telne", "38400", '0', 0, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.speed);
+    SCOPED_TRACE(std::string(c.speed) + "/" + c.port_speed + "/" + c.port);
     DropDir dir;
-    dir.Write("PCBOARD.SYS", PcboardSys(c.speed, c.user_record, "  PETE PCB", 300, 7, '2', 'Y'));
-    dir.Write("USERS", Users({10, 20, 250}));
+    dir.Write("PCBOARD.SYS",
+              PcboardSys(c.speed, 2, "JANE DRILLER", 546, 7, c.port, 'Y', c.port_speed));
+    dir.Write("USERS", Users({10, 50, 250}));
     DoorSession session;
     session.DropFilePath = dir.Path();
     RecordingConsole rec;
     ReadPcboardSys(session, rec.console);
     EXPECT_TRUE(rec.lines.empty());
     EXPECT_EQ(session.BaudRate, c.baud);
-    EXPECT_EQ(session.SecurityLevel, c.security);
-    EXPECT_EQ(session.UserName, "PETE PCB");
-    EXPECT_EQ(session.MinutesAllowed, 300);
+    EXPECT_EQ(session.ComPort, c.com);
+    EXPECT_EQ(session.UserName, "JANE DRILLER");
+    EXPECT_EQ(session.SecurityLevel, 50);
+    EXPECT_EQ(session.MinutesAllowed, 546);
     EXPECT_EQ(session.NodeNumber, 7);
-    EXPECT_EQ(session.ComPort, 2);
+    EXPECT_TRUE(session.AnsiEnabled);
+  }
+}
+
+// The security level comes from the USERS record the user record number
+// selects, or, with no USERS file, from the per-call USERS.SYS.
+TEST(Pcboard, SecurityFromUsersOrUsersSys) {
+  struct Case {
+    const char* label;
+    uint16_t user_record;
+    const char* users_name;  // nullptr: not written
+    std::string users;
+    const char* users_sys_name;
+    std::string users_sys;
+    int16_t security;
+  };
+  const Case cases[] = {
+      {"user 1 is the first USERS record", 1, "USERS", Users({10, 20, 250}), nullptr, "", 10},
+      {"USERS record 3", 3, "users", Users({10, 20, 250}), nullptr, "", 250},
+      {"USERS wins over USERS.SYS", 2, "USERS", Users({10, 20}), "USERS.SYS", UsersSys(50), 20},
+      {"USERS.SYS alone", 2, nullptr, "", "USERS.SYS", UsersSys(50), 50},
+      {"USERS.SYS in lower case, a 16-bit level", 9, nullptr, "", "users.sys", UsersSys(1000),
+       1000},
+      {"USERS.SYS of exactly header and record", 2, nullptr, "", "USERS.SYS",
+       UsersSys(-5).substr(0, 258), -5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    DropDir dir;
+    dir.Write("pcboard.sys", PcboardSys("38400", c.user_record, "JANE DRILLER", 546, 1, '1', 'Y'));
+    if (c.users_name != nullptr) dir.Write(c.users_name, c.users);
+    if (c.users_sys_name != nullptr) dir.Write(c.users_sys_name, c.users_sys);
+    DoorSession session;
+    session.DropFilePath = dir.Path();
+    RecordingConsole rec;
+    ReadPcboardSys(session, rec.console);
+    EXPECT_TRUE(rec.lines.empty());
+    EXPECT_EQ(session.SecurityLevel, c.security);
+    EXPECT_EQ(session.UserName, "JANE DRILLER");
+    EXPECT_EQ(session.BaudRate, 38400);
+    EXPECT_EQ(session.ComPort, 1);
+    EXPECT_EQ(session.MinutesAllowed, 546);
+    EXPECT_EQ(session.NodeNumber, 1);
     EXPECT_TRUE(session.AnsiEnabled);
   }
 }
@@ -303,17 +408,22 @@ TEST(Pcboard, ReadsBothRecords) {
 TEST(Pcboard, Failures) {
   struct Case {
     const char* label;
-    std::string pcboard;  // empty: not written
-    std::string users;    // empty: not written
-    std::string tail;     // after the mark
+    std::string pcboard;    // empty: not written
+    std::string users;      // empty: not written
+    std::string users_sys;  // empty: not written
+    std::string tail;       // after the mark
   };
   std::string good = PcboardSys("9600 ", 2, "PETE", 60, 1, '1', 'N');
   const Case cases[] = {
-      {"no USERS", good, "", " ERROR: |USERS not found!"},
-      {"short PCBOARD.SYS", good.substr(0, 100), Users({1, 2}),
+      {"neither USERS nor USERS.SYS", good, "", "", " ERROR: |USERS not found!"},
+      {"short PCBOARD.SYS", good.substr(0, 100), Users({1, 2}), "",
        " ERROR reading from file: |PCBOARD.SYS!"},
-      {"user beyond USERS", good, Users({1}), " ERROR reading from file: |USERS!"},
-      {"user record 0", PcboardSys("9600 ", 0, "PETE", 60, 1, '1', 'N'), Users({1}),
+      {"user beyond USERS", good, Users({1}), "", " ERROR reading from file: |USERS!"},
+      {"user record 0", PcboardSys("9600 ", 0, "PETE", 60, 1, '1', 'N'), Users({1}), "",
+       " ERROR reading from file: |USERS!"},
+      {"USERS.SYS shorter than header and record", good, "", UsersSys(50).substr(0, 257),
+       " ERROR reading from file: |USERS!"},
+      {"USERS.SYS of a header only", good, "", UsersSys(50).substr(0, 40),
        " ERROR reading from file: |USERS!"},
   };
   for (const Case& c : cases) {
@@ -321,6 +431,7 @@ TEST(Pcboard, Failures) {
     DropDir dir;
     if (!c.pcboard.empty()) dir.Write("pcboard.sys", c.pcboard);
     if (!c.users.empty()) dir.Write("users", c.users);
+    if (!c.users_sys.empty()) dir.Write("USERS.SYS", c.users_sys);
     DoorSession session;
     session.DropFilePath = dir.Path();
     RecordingConsole rec;
