@@ -1,8 +1,10 @@
 #include "door/door_host.h"
 
+#include <cstdlib>
 #include <span>
 #include <vector>
 
+#include "door/drop_files.h"
 #include "platform/local_text.h"
 #include "platform/program_end.h"
 #include "platform/signals.h"
@@ -16,6 +18,29 @@ namespace {
 constexpr int64_t kLogonIdleMs = 3 * 60 * 1000;
 
 }  // namespace
+
+LinkChoice TakeLinkSwitches(std::vector<std::string>& params, std::string& unknown) {
+  LinkChoice link;
+  const char* utf8 = std::getenv("VEKOIL_UTF8");
+  link.utf8 = utf8 != nullptr && std::string_view(utf8) == "1";
+  std::vector<std::string> rest;
+  for (const std::string& p : params) {
+    if (p == "--stdio") {
+      link.kind = LinkKind::kStdio;
+    } else if (p == "--telnet") {
+      link.telnet = true;
+    } else if (p == "--utf8") {
+      link.utf8 = true;
+    } else if (p.rfind("--", 0) == 0) {
+      if (unknown.empty()) unknown = p;
+    } else {
+      rest.push_back(p);
+    }
+  }
+  if (link.kind != LinkKind::kStdio) link.telnet = false;
+  params = std::move(rest);
+  return link;
+}
 
 DoorHost::DoorHost(LinkChoice link)
     : link_(link), clock_(SystemClock()), serial_(SystemClock()), line_(&serial_) {
@@ -47,7 +72,7 @@ bool DoorHost::OpenLine() {
   if (link_.kind != LinkKind::kSerial) {
     line_->ComOpen(0);
     if (session.BaudRate == 0) {
-      session.BaudRate = session.LockedBaud != 0 ? session.LockedBaud : kNetworkLinkSpeed;
+      session.BaudRate = session.LockedBaud != 0 ? session.LockedBaud : kUnknownRemoteSpeed;
     }
     return true;
   }

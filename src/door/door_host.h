@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "door/door_session.h"
 #include "door/startup.h"
@@ -41,8 +42,12 @@ struct LinkChoice {
   bool utf8 = false;    // the caller's terminal speaks UTF-8
 };
 
-// The speed a session on a network link shows when nothing gives one.
-inline constexpr int32_t kNetworkLinkSpeed = 38400;
+// Takes the link switches out of the command-line parameters: "--stdio"
+// (the caller on standard input and output), "--telnet" (with --stdio: the
+// bridge passes telnet through), "--utf8" (the caller's terminal speaks
+// UTF-8; also the environment variable VEKOIL_UTF8 set to 1). Any other
+// parameter starting with "--" lands in `unknown`.
+LinkChoice TakeLinkSwitches(std::vector<std::string>& params, std::string& unknown);
 
 class DoorHost {
  public:

@@ -59,7 +59,7 @@ DropFileReader DropFileReaderFor(std::string_view bbs_type) {
   static constexpr Entry kTypes[] = {
       {"GAP", ReadDoorSys},  {"PCB", ReadPcboardSys},    {"SF", ReadSfdoors},
       {"RBBS", ReadDorinfo}, {"WC", ReadCallinfo},       {"TRIBBS", ReadTribbsSys},
-      {"WWIV", ReadChainTxt},
+      {"WWIV", ReadChainTxt}, {"D32", ReadDoor32Sys},
   };
   for (const Entry& entry : kTypes) {
     if (entry.type == bbs_type) return entry.reader;
