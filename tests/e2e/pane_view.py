@@ -11,7 +11,7 @@ class PaneView(ScreenReader):
     """One capture of the sysop's tmux pane, colours included, rendered by pyte."""
 
     def __init__(self, pane):
-        out = subprocess.run(["tmux", "capture-pane", "-p", "-e", "-t", pane.name],
+        out = subprocess.run(pane.tmux + ["capture-pane", "-p", "-e", "-t", pane.name],
                              capture_output=True, text=True, check=True).stdout
         self.screen = pyte.Screen(80, 25)
         stream = pyte.Stream(self.screen)
