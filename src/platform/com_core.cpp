@@ -61,4 +61,23 @@ int32_t NearestStandardSpeed(int32_t speed) {
   return best;
 }
 
+void SendUnderBudget(std::string_view bytes, Clock& clock,
+                     const std::function<SendTry(std::string_view)>& attempt,
+                     const std::function<void()>& wait) {
+  uint32_t spent = 0;
+  while (!bytes.empty()) {
+    SendTry step = attempt(bytes);
+    if (step.gone) return;
+    if (step.taken > 0) {
+      bytes.remove_prefix(step.taken);
+      spent = 0;
+      continue;
+    }
+    if (spent >= kSendBudgetTicks) return;  // what the line never took is dropped
+    uint32_t before = clock.BiosTicks();
+    wait();
+    spent += clock.BiosTicks() - before;
+  }
+}
+
 }  // namespace vek

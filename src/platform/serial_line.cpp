@@ -173,28 +173,22 @@ void TtySerialLine::ComSendByte(uint8_t byte) {
 void TtySerialLine::ComSendBytes(std::string_view bytes) {
   if (fd_ < 0) return;
   RaiseDtr();
-  uint32_t spent = 0;  // ticks waited for the line since it last took a byte
-  while (!bytes.empty()) {
-    Pull();
-    WaitWhileHeld();
-    if (hung_up_) return;  // nobody to send to
-    ssize_t n = write(fd_, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<size_t>(n));
-      spent = 0;
-      continue;
+  auto attempt = [this](std::string_view rest) -> SendTry {
+    for (;;) {
+      Pull();
+      WaitWhileHeld();
+      if (hung_up_) return {0, true};  // nobody to send to
+      ssize_t n = write(fd_, rest.data(), rest.size());
+      if (n > 0) return {static_cast<size_t>(n), false};
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+        if (errno == EIO) hung_up_ = true;
+        return {0, true};
+      }
+      return {};  // the line holds the bytes back (CTS low or its buffer full)
     }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-      if (errno == EIO) hung_up_ = true;
-      return;
-    }
-    // The line holds the bytes back (CTS low or its buffer full).
-    if (spent >= kSendBudgetTicks) return;  // what it never took is dropped
-    uint32_t before = clock_.BiosTicks();
-    WaitFor(POLLOUT);
-    spent += clock_.BiosTicks() - before;
-  }
+  };
+  SendUnderBudget(bytes, clock_, attempt, [this] { WaitFor(POLLOUT); });
 }
 
 bool TtySerialLine::ComDataWaiting() {

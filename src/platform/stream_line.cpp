@@ -120,46 +120,36 @@ void StreamLine::WaitFor(int fd, short events) {
 }
 
 void StreamLine::SendRaw(std::string_view bytes) {
-  uint32_t spent = 0;  // ticks waited since the far end last took a byte
-  while (!bytes.empty() && open_ && !hung_up_) {
-    // While the caller holds output with XOFF and stays, nothing goes out.
-    Pull();
-    if (receiver_.XoffHeld()) {
-      WaitFor(in_fd_, POLLIN);
-      continue;
-    }
-    ssize_t n;
-    if (out_socket_) {
-      n = send(out_fd_, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-    } else {
-      pollfd p{out_fd_, POLLOUT, 0};
-      n = poll(&p, 1, 0);
-      if (n > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
-        hung_up_ = true;
-        return;
-      }
-      if (n > 0) {
-        n = write(out_fd_, bytes.data(), std::min(bytes.size(), kWritePiece));
+  if (!open_) return;
+  auto attempt = [this](std::string_view rest) -> SendTry {
+    for (;;) {
+      // While the caller holds output with XOFF and stays, nothing goes out.
+      Pull();
+      while (receiver_.XoffHeld() && !hung_up_) WaitFor(in_fd_, POLLIN);
+      if (hung_up_) return {0, true};
+      ssize_t n = -1;
+      errno = EAGAIN;
+      if (out_socket_) {
+        n = send(out_fd_, rest.data(), rest.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
       } else {
-        n = -1;
-        errno = EAGAIN;
+        pollfd p{out_fd_, POLLOUT, 0};
+        int ready = poll(&p, 1, 0);
+        if (ready > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+          hung_up_ = true;
+          return {0, true};
+        }
+        if (ready > 0) n = write(out_fd_, rest.data(), std::min(rest.size(), kWritePiece));
       }
+      if (n > 0) return {static_cast<size_t>(n), false};
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+        hung_up_ = true;  // EPIPE, EIO, a reset: the caller is gone
+        return {0, true};
+      }
+      return {};  // the far end has not taken what came before
     }
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<size_t>(n));
-      spent = 0;
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-      hung_up_ = true;  // EPIPE, EIO, a reset: the caller is gone
-      return;
-    }
-    if (spent >= kSendBudgetTicks) return;  // what the far end never took is dropped
-    uint32_t before = clock_.BiosTicks();
-    WaitFor(out_fd_, POLLOUT);
-    spent += clock_.BiosTicks() - before;
-  }
+  };
+  SendUnderBudget(bytes, clock_, attempt, [this] { WaitFor(out_fd_, POLLOUT); });
 }
 
 void StreamLine::ComSendByte(uint8_t byte) {

@@ -24,10 +24,6 @@ bool IsConnectedStreamSocket(int fd, std::string* why = nullptr);
 
 class StreamLine : public SerialLine {
  public:
-  // Ticks a run of bytes may wait for the far end before the rest is dropped
-  // (about two minutes, as on the serial port).
-  static constexpr uint32_t kSendBudgetTicks = 2160;
-
   struct Options {
     bool telnet = false;     // the connection speaks telnet
     bool negotiate = false;  // with telnet: ask for character mode at the start
