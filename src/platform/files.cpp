@@ -311,6 +311,16 @@ std::string FindFileNoCase(const std::string& dir, const std::string& name) {
   return best.empty() ? "" : JoinPath(d, best);
 }
 
+std::vector<std::string> MatchingNames(const std::string& dir, const std::string& pattern) {
+  std::vector<std::string> names;
+  ForEachEntry(SlashesOf(dir), [&](std::string_view entry) {
+    if (entry != "." && entry != ".." && DosMatch(pattern, entry)) names.emplace_back(entry);
+    return false;
+  });
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 bool ShareInstalled() {
   char name[] = "./.vekshare.XXXXXX";
   int fd = mkstemp(name);

@@ -45,6 +45,11 @@ bool FileExists(const std::string& name_or_pattern);
 // case; empty when there is none. For files a sysop or BBS supplies.
 std::string FindFileNoCase(const std::string& dir, const std::string& name);
 
+// The entry names of `dir` ("" = current directory) that match the DOS
+// pattern (* and ?, letter case ignored; "*.*" also takes names without a
+// dot), "." and ".." never, in byte order. Empty when it cannot be read.
+std::vector<std::string> MatchingNames(const std::string& dir, const std::string& pattern);
+
 // True when byte-range locks work on a file in the current directory.
 bool ShareInstalled();
 

@@ -1,0 +1,138 @@
+// PKUNZIP for the league utility: "PKUNZIP -o <archive> <directory>" unpacks
+// the archive's files into the directory with Info-ZIP's unzip, replacing
+// files of the same name. Like PKUNZIP without -d it keeps no folders: every
+// file lands in the directory itself. An archive that names a file outside
+// the directory ("../x", "/tmp/x", "C:\x") is refused whole, and only plain
+// files are moved in (never links), so nothing is written anywhere else.
+// Exit code 0 on success, non-zero on failure.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "door/utils.h"
+#include "platform/child_process.h"
+#include "platform/files.h"
+#include "transport/file_moves.h"
+#include "transport/programs.h"
+
+namespace {
+
+constexpr int kUsage = 10;       // unzip's "invalid options"
+constexpr int kUnsafe = 3;       // unzip's "a severe error in the archive"
+constexpr int kNoDirectory = 9;  // unzip's "archive not found" family
+constexpr int kNoUnzip = 127;
+
+void Print(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+// True when an archive entry's name points outside the target directory:
+// an absolute path, a drive, or a ".." component (either separator).
+bool LeavesDirectory(std::string_view name) {
+  if (name.empty()) return false;
+  if (name.front() == '/' || name.front() == '\\') return true;
+  if (name.size() >= 2 && name[1] == ':') return true;
+  size_t start = 0;
+  for (;;) {
+    size_t end = name.find_first_of("/\\", start);
+    if (name.substr(start, end - start) == "..") return true;
+    if (end == std::string_view::npos) return false;
+    start = end + 1;
+  }
+}
+
+struct Run {
+  int code = 0;
+  std::string output;
+};
+
+Run RunCaptured(const std::vector<std::string>& argv) {
+  Run run;
+  vek::ChildResult result = vek::RunChild(argv, [&](std::string_view text) { run.output += text; });
+  run.code = result.started ? result.exit_code : kNoUnzip;
+  return run;
+}
+
+std::string NotAnOption(const std::string& path) {
+  return path.starts_with("-") ? "./" + path : path;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4 || vek::UpperCase(argv[1]) != "-O") {
+    std::fprintf(stderr, "Usage: PKUNZIP -o <archive> <directory>\n");
+    return kUsage;
+  }
+  const std::string archive = NotAnOption(argv[2]);
+  std::string dir = argv[3];
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  if (!vek::DirectoryExists(dir)) {
+    Print("PKUNZIP: directory " + dir + " does not exist\n");
+    return kNoDirectory;
+  }
+  const char* path_env = std::getenv("PATH");
+  const std::string unzip = vek::FindOnPath("unzip", path_env ? path_env : "");
+  if (unzip.empty()) {
+    Print("PKUNZIP: unzip (Info-ZIP) is not installed\n");
+    return kNoUnzip;
+  }
+
+  // The names as stored, before unzip's own clean-up of them.
+  Run list = RunCaptured({unzip, "-Z1", archive});
+  if (list.code != 0) {
+    Print(list.output);
+    return list.code;
+  }
+  size_t start = 0;
+  while (start < list.output.size()) {
+    size_t end = list.output.find('\n', start);
+    std::string_view name = std::string_view(list.output).substr(start, end - start);
+    if (LeavesDirectory(name)) {
+      Print("PKUNZIP: " + std::string(argv[2]) + " holds \"" + std::string(name) +
+            "\", a path outside the target directory: nothing unpacked\n");
+      return kUnsafe;
+    }
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+
+  // Unpacked first into a private folder inside the target, then each plain
+  // file renamed into place. An empty password: an encrypted archive fails
+  // instead of asking at the terminal.
+  std::string staging = dir + "/.pkunzip-XXXXXX";
+  if (!mkdtemp(staging.data())) {
+    Print("PKUNZIP: cannot create a folder in " + dir + "\n");
+    return kNoDirectory;
+  }
+  Run unpack = RunCaptured({unzip, "-qq", "-o", "-j", "-P", "", archive, "-d", staging});
+  Print(unpack.output);
+  int code = unpack.code;
+  if (code != 0)
+    Print("PKUNZIP: unzip failed on " + std::string(argv[2]) + " (code " + std::to_string(code) +
+          ")\n");
+  if (code == 0) {
+    for (const std::string& name : vek::MatchingNames(staging, "*")) {
+      std::string from = staging + "/" + name;
+      struct stat st {};
+      if (lstat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        Print("  Skipping: " + name + " (not a plain file)\n");
+        continue;
+      }
+      if (rename(from.c_str(), (dir + "/" + name).c_str()) != 0) {
+        Print("PKUNZIP: cannot write " + dir + "/" + name + "\n");
+        code = kUnsafe;
+        break;
+      }
+      Print("  Inflating: " + name + "\n");
+    }
+  }
+  vek::DeleteTree(staging);
+  return code;
+}

@@ -1,0 +1,50 @@
+// What league mail needs from the league utility: the configured addresses,
+// names and directories, and the utility's log and child-output window.
+// The utility fills one MailContext after reading VOIBBS.CFG and passes it
+// to every transport operation.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/clock.h"
+
+namespace vek {
+
+struct MailContext {
+  // ---- Configured values (VOIBBS.CFG), taken as they stand -----------------
+  std::string own_address;  // line 1, zone:net/node
+  std::string hub_address;  // line 2; equal to line 1 on the host
+  std::string door_name;    // line 3, "Vek Oil"
+  // Directories, each ending with "/". The netmail and inbound directories
+  // are used as they stand; INFILES, OUTFILES, OUTZIP and INZIP are relative
+  // to the program directory (an absolute one is taken as it stands).
+  std::string netmail_dir;              // line 4
+  std::string inbound_dir;              // line 5
+  std::string infiles;                  // line 6
+  std::string outfiles;                 // line 7
+  std::string outzip;                   // line 8
+  std::string inzip;                    // line 9
+  std::string program_dir;              // the current directory at start-up
+  std::string log_name = "VOIBBS.LOG";  // the file `log` writes to
+
+  // ---- The utility's services ------------------------------------------------
+  // Appends one line to the league log. When `fatal`, the utility also logs
+  // "Aborting Program....." and ends the run with exit code 2 (it throws
+  // vek::ProgramEnd and never returns).
+  std::function<void(const std::string& message, bool fatal)> log;
+  // Console text for the child-output window, as DOS console output: the
+  // transport's own lines end with CR LF, BEL rings; the packers' output
+  // arrives here as they write it.
+  std::function<void(std::string_view text)> show;
+  // Clears the child-output window.
+  std::function<void()> clear_window;
+  // The time written into message headers.
+  Clock* clock = &SystemClock();
+
+  // The host is the BBS whose own address equals its hub's (exactly).
+  bool IsHost() const { return own_address == hub_address; }
+};
+
+}  // namespace vek

@@ -1,0 +1,33 @@
+// The transport's lines in the child-output window and the league log.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/program_end.h"
+#include "transport/mail_context.h"
+
+namespace vek {
+
+// Two BELs and the small square (CP437 FEh) that start an error line.
+inline constexpr char kErrorMark[] = "\a\a\xFE";
+
+inline void ShowLine(const MailContext& context, std::string_view text) {
+  if (context.show) context.show(std::string(text) + "\r\n");
+}
+
+inline void ClearWindow(const MailContext& context) {
+  if (context.clear_window) context.clear_window();
+}
+
+inline void Log(const MailContext& context, const std::string& message) {
+  if (context.log) context.log(message, false);
+}
+
+// Logs the message as fatal; the run ends with exit code 2.
+[[noreturn]] inline void LogFatal(const MailContext& context, const std::string& message) {
+  if (context.log) context.log(message, true);
+  EndProgram(2);
+}
+
+}  // namespace vek

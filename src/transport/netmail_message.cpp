@@ -1,0 +1,288 @@
+#include "transport/netmail_message.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include "door/utils.h"
+#include "platform/files.h"
+#include "platform/program_end.h"
+#include "transport/fido_address.h"
+#include "transport/mail_output.h"
+
+namespace vek {
+namespace {
+
+// Header layout: offset and size of each field.
+constexpr size_t kFromAt = 0, kFromSize = 36;
+constexpr size_t kToAt = 36, kToSize = 36;
+constexpr size_t kSubjectAt = 72, kSubjectSize = 72;
+constexpr size_t kDateAt = 144, kDateSize = 20;
+constexpr size_t kTimesReadAt = 164;
+constexpr size_t kDestNodeAt = 166;
+constexpr size_t kReplyToAt = 184;
+
+constexpr size_t kNameChars = 35;
+constexpr size_t kDateChars = 19;
+constexpr size_t kWrapAt = 79;
+constexpr size_t kWrapBlankFrom = 61;  // a blank at this position or later takes the wrap
+constexpr char kCr = '\r', kLf = '\n';
+constexpr uint8_t kSoftReturn = 0x8D;
+constexpr uint16_t kLeagueCost = 11;
+constexpr char kTooManyLines[] = "<Error: Too many lines in message>";
+
+constexpr const char* kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// A header string: its characters (cut so that one NUL always follows) and
+// NULs to the end of the field.
+void PutField(std::vector<uint8_t>& out, const std::string& text, size_t field) {
+  size_t n = std::min(text.size(), field - 1);
+  out.insert(out.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n));
+  out.insert(out.end(), field - n, uint8_t{0});
+}
+
+void PutWord(std::vector<uint8_t>& out, uint16_t value) {
+  out.push_back(static_cast<uint8_t>(value & 0xFF));
+  out.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+// The field's characters up to its first NUL, at most `chars` of them;
+// whatever follows the NUL is ignored. Missing bytes read as NULs.
+std::string GetField(std::span<const uint8_t> bytes, size_t at, size_t field, size_t chars) {
+  std::string text;
+  for (size_t i = at; i < at + field && i < bytes.size() && bytes[i] != 0; ++i)
+    text.push_back(static_cast<char>(bytes[i]));
+  if (text.size() > chars) text.resize(chars);
+  return text;
+}
+
+uint16_t GetWord(std::span<const uint8_t> bytes, size_t at) {
+  uint16_t lo = at < bytes.size() ? bytes[at] : 0;
+  uint16_t hi = at + 1 < bytes.size() ? bytes[at + 1] : 0;
+  return static_cast<uint16_t>(lo | (hi << 8));
+}
+
+// Splits the message text into lines as a reader shows them. A new line is
+// begun only when a character arrives for it, so a text that ends with CR
+// has no empty last line.
+std::vector<std::string> TextLines(std::span<const uint8_t> text) {
+  std::vector<std::string> lines(1);
+  bool next_line = false;  // the next character goes to a new line
+  // Begins a line holding `carried`; false when that would be line 99.
+  auto begin_line = [&](std::string carried) {
+    if (lines.size() == kMaxMessageLines - 1) {
+      lines.emplace_back(kTooManyLines);
+      return false;
+    }
+    lines.push_back(std::move(carried));
+    return true;
+  };
+  for (uint8_t byte : text) {
+    if (byte == 0) break;
+    if (byte == kLf || byte == kSoftReturn) continue;
+    if (next_line) {
+      next_line = false;
+      if (!begin_line({})) break;
+    }
+    if (byte == kCr) {
+      next_line = true;
+      continue;
+    }
+    std::string& line = lines.back();
+    line.push_back(static_cast<char>(byte));
+    if (line.size() < kWrapAt) continue;
+    size_t blank = line.rfind(' ');
+    if (blank != std::string::npos && blank + 1 >= kWrapBlankFrom) {
+      std::string carried = line.substr(blank + 1);
+      line.resize(blank);
+      if (!carried.empty()) {
+        if (!begin_line(std::move(carried))) break;
+        continue;
+      }
+    }
+    next_line = true;
+  }
+  return lines;
+}
+
+// The number a message file's name stands for: the characters before the
+// first ".", or their leading digits; 0 when there are none.
+int NumberOfName(const std::string& name) {
+  std::string stem = name.substr(0, name.find('.'));
+  long value = 0;
+  for (char c : stem) {
+    if (c < '0' || c > '9') break;
+    value = value * 10 + (c - '0');
+    if (value > 0x7FFFFFFE) return 0;  // no usable number
+  }
+  return static_cast<int>(value);
+}
+
+// Writes the bytes to a file that no tosser picks up (no .msg name), then
+// links it to "<n>.msg", taking the next number when another program has
+// just written that one, so a tosser never sees a half-written message.
+std::string StoreMessage(const std::string& netmail_dir, const std::vector<uint8_t>& bytes) {
+  std::string temp = netmail_dir + ".vek-message-XXXXXX";
+  int fd = mkstemp(temp.data());
+  if (fd < 0) RunTimeError(DosErrorFromErrno(errno, true));
+  mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);  // readable by a tosser running as another user
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      int err = n < 0 ? errno : ENOSPC;
+      close(fd);
+      unlink(temp.c_str());
+      RunTimeError(DosErrorFromErrno(err, true));
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (close(fd) != 0) {
+    int err = errno;
+    unlink(temp.c_str());
+    RunTimeError(DosErrorFromErrno(err, true));
+  }
+  for (int number = NextMessageNumber(netmail_dir);; ++number) {
+    std::string path = netmail_dir + std::to_string(number) + ".msg";
+    if (link(temp.c_str(), path.c_str()) == 0) {
+      unlink(temp.c_str());
+      return path;
+    }
+    if (errno != EEXIST) {
+      int err = errno;
+      unlink(temp.c_str());
+      RunTimeError(DosErrorFromErrno(err, true));
+    }
+  }
+}
+
+}  // namespace
+
+std::string MessageDate(const DateTime& now) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d %s %02d  %02d:%02d:%02d", now.day % 100,
+                kMonths[std::clamp(now.month, 1, 12) - 1], now.year % 100, now.hour % 100,
+                now.minute % 100, now.second % 100);
+  return text;
+}
+
+std::vector<uint8_t> EncodeMessage(const NetmailMessage& m) {
+  std::vector<uint8_t> out;
+  out.reserve(kMessageHeaderSize + 256);
+  PutField(out, m.from, kFromSize);
+  PutField(out, m.to, kToSize);
+  PutField(out, m.subject, kSubjectSize);
+  PutField(out, m.date, kDateSize);
+  PutWord(out, 1);  // times read
+  for (uint16_t word : {m.dest_node, m.orig_node, m.cost, m.orig_net, m.dest_net})
+    PutWord(out, word);
+  out.insert(out.end(), 8, uint8_t{0});  // zones and points
+  for (uint16_t word : {m.reply_to, m.attribute, m.next_reply}) PutWord(out, word);
+  for (const std::string& line : m.lines) {
+    out.insert(out.end(), line.begin(), line.end());
+    if (line.empty() || line.back() != kCr) out.push_back(' ');
+  }
+  out.push_back(0);
+  return out;
+}
+
+NetmailMessage DecodeMessage(std::span<const uint8_t> bytes) {
+  NetmailMessage m;
+  m.from = GetField(bytes, kFromAt, kFromSize, kNameChars);
+  m.to = GetField(bytes, kToAt, kToSize, kNameChars);
+  m.subject = GetField(bytes, kSubjectAt, kSubjectSize, kSubjectSize);
+  m.date = GetField(bytes, kDateAt, kDateSize, kDateChars);
+  uint16_t* words[] = {&m.dest_node, &m.orig_node, &m.cost, &m.orig_net, &m.dest_net};
+  for (size_t i = 0; i < 5; ++i) *words[i] = GetWord(bytes, kDestNodeAt + 2 * i);
+  m.reply_to = GetWord(bytes, kReplyToAt);
+  m.attribute = GetWord(bytes, kReplyToAt + 2);
+  m.next_reply = GetWord(bytes, kReplyToAt + 4);
+  static_assert(kTimesReadAt + 2 == kDestNodeAt);
+  std::span<const uint8_t> text = bytes.size() > kMessageHeaderSize
+                                      ? bytes.subspan(kMessageHeaderSize)
+                                      : std::span<const uint8_t>{};
+  m.lines = TextLines(text);
+  return m;
+}
+
+NetmailMessage ReadMessage(const std::string& path) {
+  std::string bytes;
+  if (ReadWholeFile(path, bytes) != 0) {
+    NetmailMessage deleted;
+    deleted.from = "DELETED";
+    return deleted;
+  }
+  return DecodeMessage(
+      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+}
+
+std::vector<std::string> MessageFiles(const std::string& netmail_dir) {
+  std::vector<std::string> names = MatchingNames(netmail_dir, "*.MSG");
+  std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    return NumberOfName(a) < NumberOfName(b);
+  });
+  return names;
+}
+
+int HighestMessageNumber(const std::string& netmail_dir) {
+  int highest = 0;
+  for (const std::string& name : MatchingNames(netmail_dir, "*.MSG"))
+    highest = std::max(highest, NumberOfName(name));
+  return highest;
+}
+
+int NextMessageNumber(const std::string& netmail_dir) {
+  return std::max(HighestMessageNumber(netmail_dir) + 1, 2);
+}
+
+NetmailMessage LeagueMessage(const MailContext& context, const std::string& archive_path,
+                             const std::string& destination, bool crash) {
+  NetmailMessage m;
+  m.from = m.to = context.door_name.substr(0, kNameChars);
+  m.subject = archive_path;
+  m.date = MessageDate(context.clock->Now());
+  HeaderNetNode to = HeaderAddress(destination);
+  HeaderNetNode from = HeaderAddress(context.own_address);
+  m.dest_net = to.net;
+  m.dest_node = to.node;
+  m.orig_net = from.net;
+  m.orig_node = from.node;
+  m.cost = kLeagueCost;
+  m.attribute = msg_attr::kPrivate | msg_attr::kFileAttached | msg_attr::kKillSent |
+                msg_attr::kLocal | (crash ? msg_attr::kCrash : msg_attr::kHold);
+  const std::string addresses = destination + " " + context.own_address + " ";
+  m.lines = {
+      "\x01IBBS: " + addresses + "\n\r",
+      "\x01INTL " + addresses + "\n\r",
+      "\001FLAGS DIR KFS\n\r",
+      "\x01TID: IBBS / " + UpperCase(context.door_name) + "\n\r",
+      "InterBBS Score File(s) for " + context.door_name,
+  };
+  return m;
+}
+
+void CheckAttachmentPath(const MailContext& context, const std::string& archive_path) {
+  if (archive_path.size() <= kMaxSubject) return;
+  const std::string text = "Attachment path " + archive_path + " is longer than " +
+                           std::to_string(kMaxSubject) +
+                           " characters: move the league directories to a shorter path";
+  ShowLine(context, text);
+  LogFatal(context, text);
+}
+
+std::string WriteLeagueMessage(const MailContext& context, const std::string& archive_path,
+                               const std::string& destination, bool crash) {
+  CheckAttachmentPath(context, archive_path);
+  return StoreMessage(context.netmail_dir,
+                      EncodeMessage(LeagueMessage(context, archive_path, destination, crash)));
+}
+
+}  // namespace vek

@@ -1,0 +1,289 @@
+#include "transport/league_mail.h"
+
+#include <gtest/gtest.h>
+
+#include "mail_fixture.h"
+#include "platform/child_process.h"
+#include "transport/programs.h"
+
+namespace vek {
+namespace {
+
+struct Incoming {
+  std::string to = "Vek Oil";
+  std::string destination = "1:100/2";
+  std::string origin = "1:100/1";
+  std::string tid = "\x01TID: IBBS / VEK OIL\r";  // "" for none
+  std::string subject = "C:\\VEKOIL\\OUTZIP\\HOST.VO";
+  bool kludge = true;
+};
+
+class LeagueMailTest : public test::MailTest {
+ protected:
+  void PutMessage(int number, const Incoming& in) {
+    NetmailMessage m;
+    m.from = "Vek Oil";
+    m.to = in.to;
+    m.subject = in.subject;
+    if (in.kludge) m.lines.push_back("\x01IBBS: " + in.destination + " " + in.origin + " \r");
+    if (!in.tid.empty()) m.lines.push_back(in.tid);
+    m.lines.push_back("InterBBS Score File(s) for Vek Oil");
+    std::vector<uint8_t> bytes = EncodeMessage(m);
+    WriteFile(Path("netmail/" + std::to_string(number) + ".msg"),
+              std::string(bytes.begin(), bytes.end()));
+  }
+
+  // A zip archive holding the entries (name, contents) exactly as named.
+  void MakeZip(const std::string& path,
+               const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::vector<std::string> argv{"/usr/bin/python3", "-c",
+                                  "import sys, zipfile\n"
+                                  "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                  "    for i in range(2, len(sys.argv), 2):\n"
+                                  "        z.writestr(sys.argv[i], sys.argv[i + 1])\n",
+                                  path};
+    for (const auto& [name, contents] : entries) {
+      argv.push_back(name);
+      argv.push_back(contents);
+    }
+    ASSERT_EQ(RunChild(argv, nullptr).exit_code, 0);
+  }
+
+  std::string Bbs(const std::string& name) const { return Path("bbs/" + name); }
+};
+
+TEST_F(LeagueMailTest, TakesLeagueMailForThisBbsOnly) {
+  struct Case {
+    const char* name;
+    Incoming in;
+    bool taken;
+  } cases[] = {
+      {"to name in another case", {.to = "VEK OIL"}, true},
+      {"no TID line", {.tid = ""}, true},
+      {"origin with point 0", {.origin = "1:100/1.0"}, true},
+      {"Linux path in the subject", {.subject = "/home/bbs/OUTZIP/HOST.VO"}, true},
+      {"TID of another program", {.tid = "\x01TID: CrashMail II/Linux 1.7\r"}, false},
+      {"no league kludge", {.kludge = false}, false},
+      {"another to name", {.to = "Sysop"}, false},
+      {"another destination", {.destination = "1:100/3"}, false},
+      {"origin not the hub", {.origin = "1:100/9"}, false},
+      {"origin missing", {.origin = ""}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(Path("bbs/INZIP"));
+    std::filesystem::create_directories(Path("bbs/INZIP"));
+    PutMessage(5, c.in);
+    WriteFile(Path("inbound/HOST.VO"), "archive");
+    EXPECT_EQ(ScanLeagueMail(context, "ZZ"), c.taken);
+    EXPECT_EQ(Exists(Path("netmail/5.msg")), !c.taken);
+    EXPECT_EQ(Exists(Path("inbound/HOST.VO")), !c.taken);
+    EXPECT_EQ(ReadFile(Bbs("INZIP/HOST.VO")),
+              c.taken ? std::optional<std::string>("archive") : std::nullopt);
+  }
+  EXPECT_TRUE(Logged("League message " + Path("netmail/5.msg") +
+                     " from 1:100/9 is not from the hub 1:100/1: left alone"));
+}
+
+TEST_F(LeagueMailTest, TheHostTakesMailOnlyFromItsDownlinks) {
+  context.own_address = context.hub_address = "1:100/1";
+  WriteFile(Bbs("ROUTE.CFG"), "; downlinks\r\n1:100/2;NODE2;C\r\n1:100/3;NODE3;H\r\n");
+  PutMessage(2, {.destination = "1:100/1", .origin = "1:100/3", .subject = "NODE3.VO"});
+  PutMessage(3, {.destination = "1:100/1", .origin = "1:100/7", .subject = "NODE7.VO"});
+  WriteFile(Path("inbound/NODE3.VO"), "3");
+  WriteFile(Path("inbound/NODE7.VO"), "7");
+  EXPECT_TRUE(ScanLeagueMail(context, "ZZ"));
+  EXPECT_EQ(Names(Bbs("INZIP")), (std::vector<std::string>{"NODE3.VO"}));
+  EXPECT_EQ(Names(Path("netmail")), (std::vector<std::string>{"3.msg"}));
+  EXPECT_TRUE(Logged("League message " + Path("netmail/3.msg") +
+                     " from 1:100/7 is not from a downlink listed in ROUTE.CFG: left alone"));
+}
+
+TEST_F(LeagueMailTest, SubjectsNeverReachOutsideTheInboundDirectory) {
+  // Files the subjects point at, outside the inbound directory.
+  WriteFile(Path("etc/passwd"), "root");
+  WriteFile(Path("passwd"), "root");
+  WriteFile(Path("secret"), "key");
+  std::filesystem::create_symlink(Path("secret"), Path("inbound/LINKED.VO"));
+  const char* subjects[] = {"../../etc/passwd", "/etc/passwd",          "..",
+                            "C:\\IN\\",         "../inbound/LINKED.VO", "BAD\x01NAME.VO"};
+  for (const char* subject : subjects) {
+    SCOPED_TRACE(subject);
+    log.clear();
+    PutMessage(2, {.subject = subject});
+    ScanLeagueMail(context, "ZZ");
+    EXPECT_TRUE(Exists(Path("netmail/2.msg")));
+    EXPECT_TRUE(Names(Bbs("INZIP")).empty());
+    EXPECT_FALSE(log.empty());
+  }
+  EXPECT_EQ(ReadFile(Path("etc/passwd")), "root");
+  EXPECT_EQ(ReadFile(Path("passwd")), "root");
+  EXPECT_EQ(ReadFile(Path("secret")), "key");
+  EXPECT_TRUE(Exists(Path("inbound/LINKED.VO")));
+}
+
+TEST_F(LeagueMailTest, AMissingAttachmentEndsTheScanAndKeepsTheMessage) {
+  PutMessage(2, {.subject = "GONE.VO"});
+  PutMessage(3, {.subject = "HOST.VO"});
+  WriteFile(Path("inbound/HOST.VO"), "archive");
+  EXPECT_TRUE(ScanLeagueMail(context, "ZZ"));
+  EXPECT_TRUE(Exists(Path("netmail/2.msg")));
+  EXPECT_TRUE(Exists(Path("netmail/3.msg")));
+  EXPECT_TRUE(Exists(Path("inbound/HOST.VO")));
+  EXPECT_EQ(log, (std::vector<std::string>{Path("inbound/") + "GONE.VO doesn't exist!!!",
+                                           "You will need to move the file manually"}));
+}
+
+TEST_F(LeagueMailTest, AFailedCopyKeepsTheMessageAndItsAttachment) {
+  std::filesystem::remove_all(Bbs("INZIP"));
+  PutMessage(2, {.subject = "HOST.VO"});
+  WriteFile(Path("inbound/host.vo"), "archive");  // the mailer's own spelling
+  EXPECT_TRUE(ScanLeagueMail(context, "ZZ"));
+  EXPECT_TRUE(Exists(Path("netmail/2.msg")));
+  EXPECT_TRUE(Exists(Path("inbound/host.vo")));
+  EXPECT_TRUE(Logged("Return code from copy: 1"));
+  EXPECT_NE(window.find("Return Code: 1"), std::string::npos);
+}
+
+TEST_F(LeagueMailTest, TakenArchivesAreUnpackedIntoInfiles) {
+  UsePackers();
+  MakeZip(Path("inbound/HOST.VO"), {{"VOIBBS.DAT", "scores"}, {"NOTE.TXT", "hello"}});
+  WriteFile(Bbs("INFILES/VOIBBS.DAT"), "yesterday's");
+  PutMessage(2, {.to = "vek oil"});
+  EXPECT_TRUE(ScanLeagueMail(context, "VO"));
+  EXPECT_EQ(ReadFile(Bbs("INFILES/VOIBBS.DAT")), "scores");
+  EXPECT_EQ(ReadFile(Bbs("INFILES/NOTE.TXT")), "hello");
+  EXPECT_TRUE(Names(Bbs("INZIP")).empty());
+  EXPECT_TRUE(Names(Path("netmail")).empty());
+  EXPECT_TRUE(Names(Path("inbound")).empty());
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "Copying " + Path("inbound/HOST.VO") + " to " + Bbs("INZIP/HOST.VO"),
+                     "Return code from copy: 0"}));
+  EXPECT_NE(window.find("Inflating: VOIBBS.DAT"), std::string::npos);
+}
+
+TEST_F(LeagueMailTest, AnArchiveNamingFilesOutsideInfilesIsRefusedWhole) {
+  UsePackers();
+  const std::string outside = Path("outside");
+  for (const std::string& evil :
+       {std::string("../x"), outside, std::string("..\\y"), std::string("sub/../../z")}) {
+    SCOPED_TRACE(evil);
+    log.clear();
+    MakeZip(Bbs("INZIP/HOST.VO"), {{"OK.DAT", "fine"}, {evil, "evil"}});
+    EXPECT_EQ(EndCode([&] { UnpackArchives(context, "VO"); }), 2);
+    EXPECT_TRUE(Names(Bbs("INFILES")).empty());
+    EXPECT_TRUE(Exists(Bbs("INZIP/HOST.VO")));  // kept for the sysop to look at
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0], "Error on PKUNZIP.EXE.  Error Code = 3");
+  }
+  EXPECT_EQ(Names(Path("")), (std::vector<std::string>{"bbs", "inbound", "netmail"}));
+  EXPECT_EQ(Names(Path("bbs")),
+            (std::vector<std::string>{"INFILES", "INZIP", "OUTFILES", "OUTZIP"}));
+  EXPECT_NE(window.find("\a\a\xFE  ERROR:  Errorcode:= 3"), std::string::npos);
+}
+
+TEST(RouteFile, Lines) {
+  std::vector<RouteLine> routes = ParseRoutes(
+      "; the league's downlinks\r\n"
+      "\r\n"
+      "1:2/3;NODE3;C\r\n"
+      "1:2/4;NODE4;h\r\n"
+      "1:2/5;NODE5;CRASH\r\n"
+      "1:2/6;NODE6;c\n"
+      "1:2/7;NODE7\r\n"
+      "1:2/8\r\n"
+      " 1:2/9; N9 ;C");
+  std::vector<RouteLine> expected{{"1:2/3", "NODE3", true},  {"1:2/4", "NODE4", false},
+                                  {"1:2/5", "NODE5", false}, {"1:2/6", "NODE6", true},
+                                  {"1:2/7", "NODE7", false}, {"1:2/8", "", false},
+                                  {" 1:2/9", " N9 ", true}};
+  ASSERT_EQ(routes.size(), expected.size());
+  for (size_t i = 0; i < routes.size(); ++i) {
+    EXPECT_EQ(routes[i].address, expected[i].address) << i;
+    EXPECT_EQ(routes[i].archive, expected[i].archive) << i;
+    EXPECT_EQ(routes[i].crash, expected[i].crash) << i;
+  }
+}
+
+TEST_F(LeagueMailTest, SendingPacksNamesOnlyAndWritesTheMessage) {
+  UsePackers();
+  WriteFile(Bbs("OUTFILES/OIL-3.DAT"), "daily scores");
+  SendLeagueFiles(context, "1000102.VO", true, true, context.hub_address);
+  const std::string archive = Bbs("OUTZIP/1000102.VO");
+  EXPECT_TRUE(Exists(archive));
+  EXPECT_TRUE(Names(Bbs("OUTFILES")).empty());
+  EXPECT_EQ(log[0], "Sending 1000102.VO to 1:100/1 with Crash Status");
+  NetmailMessage m = ReadMessage(Path("netmail/2.msg"));
+  EXPECT_EQ(m.subject, archive);
+  EXPECT_EQ(m.attribute, 0x0193);
+  EXPECT_EQ(m.dest_node, 1);
+
+  // What the archive holds, unpacked again: the file under its name only.
+  std::filesystem::create_directories(Path("check"));
+  std::string out;
+  ASSERT_EQ(
+      RunProgram("PKUNZIP", {"-o", archive, Path("check")}, [&](std::string_view t) { out += t; }),
+      0);
+  EXPECT_EQ(Names(Path("check")), (std::vector<std::string>{"OIL-3.DAT"}));
+  EXPECT_EQ(ReadFile(Path("check/OIL-3.DAT")), "daily scores");
+}
+
+TEST_F(LeagueMailTest, NothingIsDeletedWhenTheMessageCannotGo) {
+  UsePackers();
+  WriteFile(Bbs("OUTFILES/OIL-3.DAT"), "daily scores");
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    std::string logged;
+  } cases[] = {
+      {"path too long", [&] { context.outzip = std::string(70, 'Z') + "/"; }, "longer than 71"},
+      {"no packer", [&] { setenv("PATH", "/nonexistent", 1); },
+       "Error on PKZIP.EXE.  Error Code: 2"},
+      {"no node", [&] { context.hub_address = "1:100"; }, "Net address 1:100 is not"},
+  };
+  const MailContext configured = context;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    context = configured;
+    log.clear();
+    UsePackers();
+    c.change();
+    EXPECT_EQ(
+        EndCode([&] { SendLeagueFiles(context, "1000102.VO", true, false, context.hub_address); }),
+        2);
+    EXPECT_EQ(ReadFile(Bbs("OUTFILES/OIL-3.DAT")), "daily scores");
+    EXPECT_TRUE(Names(Path("netmail")).empty());
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_NE(log[1].find(c.logged), std::string::npos) << log[1];
+    EXPECT_EQ(log[2], "Aborting Program.....");
+  }
+}
+
+TEST_F(LeagueMailTest, RoutesSendTheSameFilesToEveryDownlink) {
+  UsePackers();
+  context.own_address = context.hub_address = "1:2/1";
+  WriteFile(Bbs("ROUTE.CFG"), "; downlinks\r\n\r\n1:2/3;NODE3;C\r\n1:2/4;NODE4;h\r\n");
+  WriteFile(Bbs("OUTFILES/VOIBBS.DAT"), "league");
+  ProcessRoutes(context, "VO");
+  EXPECT_TRUE(Names(Bbs("OUTFILES")).empty());
+  EXPECT_EQ(ReadFile(Bbs("OUTZIP/NODE3.VO")), ReadFile(Bbs("OUTZIP/NODE4.VO")));
+  NetmailMessage crash = ReadMessage(Path("netmail/2.msg"));
+  NetmailMessage hold = ReadMessage(Path("netmail/3.msg"));
+  EXPECT_EQ(crash.subject, Bbs("OUTZIP/NODE3.VO"));
+  EXPECT_EQ(crash.attribute, 0x0193);
+  EXPECT_EQ(crash.dest_node, 3);
+  EXPECT_EQ(hold.subject, Bbs("OUTZIP/NODE4.VO"));
+  EXPECT_EQ(hold.attribute, 0x0391);
+  EXPECT_EQ(hold.dest_node, 4);
+  EXPECT_EQ(context.hub_address, "1:2/1");
+
+  std::filesystem::remove(Bbs("ROUTE.CFG"));
+  log.clear();
+  EXPECT_EQ(EndCode([&] { ProcessRoutes(context, "VO"); }), 2);
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"ROUTE.CFG does not exist!!!", "Aborting Program....."}));
+  EXPECT_NE(window.find("\a\a\xFE  ERROR:  ROUTE.CFG Does NOT exist!"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vek
