@@ -3,6 +3,7 @@
 makes and hands the door as stdin and stdout."""
 
 import os
+import signal
 import socket
 import subprocess
 import tempfile
@@ -90,23 +91,28 @@ def test_whole_game_on_stdio_shows_only_the_callers_screens_and_records_it(stdio
             assert f.read().count(b"played game number 1 for day") == 1
 
 
-@pytest.mark.parametrize("line", ["pty", "socket"])
-def test_caller_closing_mid_game_ends_the_door_at_once_with_nothing_recorded(stdio_door, line):
+@pytest.mark.parametrize("end", ["pty closed", "socket closed", "SIGHUP"])
+def test_caller_gone_mid_game_ends_the_door_at_once_with_nothing_recorded(stdio_door, end):
     with tempfile.TemporaryDirectory() as root:
         make_bbs(root)
-        if line == "pty":
-            caller, proc, mode = stdio_door(root)
-        else:
+        if end == "socket closed":
             door_end, caller_end = socket.socketpair()
             proc = start_stdio_door(root, door_end.fileno())
             door_end.close()
             caller = TelnetCaller(caller_end)
+        else:
+            caller, proc, mode = stdio_door(root)
         try:
             to_choice_line(caller)
             caller.type("b")
             caller.wait_for("Buy Which Property >>")
-            caller.hang_up()
+            if end == "SIGHUP":
+                proc.send_signal(signal.SIGHUP)
+            else:
+                caller.hang_up()
             assert ended_within(proc, 2) == 0
+            if end == "SIGHUP":  # the terminal is still there, in its own mode again
+                assert termios.tcgetattr(caller.master)[3] == mode[3]
         finally:
             if proc.poll() is None:
                 proc.kill()
