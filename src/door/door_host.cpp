@@ -44,28 +44,27 @@ LinkChoice TakeLinkSwitches(std::vector<std::string>& params, std::string& unkno
 
 DoorHost::DoorHost(LinkChoice link)
     : link_(link), clock_(SystemClock()), serial_(SystemClock()), line_(&serial_) {
-  if (link_.kind == LinkKind::kStdio) {
-    stream_ = std::make_unique<StreamLine>(
-        0, 1, StreamLine::Options{.telnet = link_.telnet, .negotiate = link_.telnet}, clock_);
-    line_ = stream_.get();
-  }
-  if (link_.utf8) {
-    utf8_ = std::make_unique<Utf8Line>(*line_);
-    line_ = utf8_.get();
-  }
+  if (link_.kind == LinkKind::kStdio) UseStream(0, 1, link_.telnet);
+  if (link_.utf8 && link_.kind == LinkKind::kSerial) WrapUtf8();
 }
 
 void DoorHost::UseSocket() {
   link_.kind = LinkKind::kSocket;
   link_.telnet = true;
-  stream_ = std::make_unique<StreamLine>(session.SocketHandle, session.SocketHandle,
-                                         StreamLine::Options{.telnet = true, .negotiate = true},
-                                         clock_);
+  UseStream(session.SocketHandle, session.SocketHandle, true);
+}
+
+void DoorHost::UseStream(int in_fd, int out_fd, bool telnet) {
+  // When the door owns the connection it asks for character mode itself.
+  stream_ = std::make_unique<StreamLine>(
+      in_fd, out_fd, StreamLine::Options{.telnet = telnet, .negotiate = telnet}, clock_);
   line_ = stream_.get();
-  if (link_.utf8) {
-    utf8_ = std::make_unique<Utf8Line>(*line_);
-    line_ = utf8_.get();
-  }
+  if (link_.utf8) WrapUtf8();
+}
+
+void DoorHost::WrapUtf8() {
+  utf8_ = std::make_unique<Utf8Line>(*line_);
+  line_ = utf8_.get();
 }
 
 bool DoorHost::OpenLine() {

@@ -79,6 +79,8 @@ class DoorHost {
   void Finish();
 
  private:
+  void UseStream(int in_fd, int out_fd, bool telnet);
+  void WrapUtf8();
   void WaitForInput(int ms);
   std::optional<std::string> ReadLinkLine();
 

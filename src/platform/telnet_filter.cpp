@@ -5,14 +5,34 @@ namespace {
 
 using namespace telnet;
 
-// Options the door agrees to: on its own side it echoes, suppresses go-ahead
-// and sends 8-bit bytes; of the client it accepts the last two. Everything
-// else is refused, so the client never sends reports the door cannot use.
-constexpr bool OursAcceptable(uint8_t option) {
-  return option == kEcho || option == kSuppressGoAhead || option == kBinary;
+// The options the door agrees to, on its own side (it echoes, suppresses
+// go-ahead and sends 8-bit bytes) and on the client's (8-bit bytes, no
+// go-ahead). Everything else is refused, so the client sends no reports the
+// door cannot use (window size, terminal type).
+struct OptionPolicy {
+  uint8_t option;
+  bool ours;    // the door will do it (answers DO with WILL)
+  bool theirs;  // the client may do it (answers WILL with DO)
+};
+constexpr OptionPolicy kPolicy[] = {
+    {kBinary, true, true},
+    {kEcho, true, false},
+    {kSuppressGoAhead, true, true},
+};
+
+const OptionPolicy* PolicyOf(uint8_t option) {
+  for (const OptionPolicy& p : kPolicy) {
+    if (p.option == option) return &p;
+  }
+  return nullptr;
 }
-constexpr bool TheirsAcceptable(uint8_t option) {
-  return option == kSuppressGoAhead || option == kBinary;
+bool OursAcceptable(uint8_t option) {
+  const OptionPolicy* p = PolicyOf(option);
+  return p != nullptr && p->ours;
+}
+bool TheirsAcceptable(uint8_t option) {
+  const OptionPolicy* p = PolicyOf(option);
+  return p != nullptr && p->theirs;
 }
 
 void Command(std::string& out, uint8_t verb, uint8_t option) {
