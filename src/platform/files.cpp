@@ -502,6 +502,11 @@ int ReadWholeFile(const std::string& path, std::string& out) {
   return 0;
 }
 
+int MakeDirectory(const std::string& path) {
+  if (mkdir(path.c_str(), 0777) == 0) return 0;
+  return errno == ENOENT ? 3 : DosErrorFromErrno(errno, true);
+}
+
 int AppendLine(const std::string& path, std::string_view line) {
   int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return OpenError(path, errno);

@@ -95,6 +95,10 @@ int ReplaceFile(const std::string& path, std::string_view bytes);
 // Reads a whole file; returns 0 or a DOS error number.
 int ReadWholeFile(const std::string& path, std::string& out);
 
+// Creates one directory (mode 0777 less the umask); returns 0 or a DOS error
+// number (5 when it already exists, 3 when its parent is missing).
+int MakeDirectory(const std::string& path);
+
 // A text file whose opens honour the current open mode: 128-byte buffer,
 // append cuts at a Ctrl-Z in the last 128 bytes, nothing reaches the file
 // before the buffer is full or the file is closed.

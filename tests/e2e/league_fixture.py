@@ -5,9 +5,10 @@ VOIBBS.DAT (one 4989-byte record with its integrity sum) and MASTIBBS.DAT
 own codecs so that a test shows the two agree.
 """
 
+import os
 import struct
 
-from records_fixture import pstr
+from records_fixture import pstr, read_pstr
 
 STRING_DIVISOR = 7
 SCORE_DIVISOR = 1000
@@ -102,3 +103,40 @@ def bbs_list(bbss):
 def write(path, data):
     with open(path, "wb") as f:
         f.write(data)
+
+
+LEAGUE_DIRS = ("INFILES", "OUTFILES", "OUTZIP", "INZIP")
+
+
+def voibbs_cfg_lines(root, bbs_name="The Oil Well", crash="C", own="1:100/1", hub="1:100/2"):
+    """The eleven lines of a VOIBBS.CFG whose netmail and inbound directories lie in `root`."""
+    return [own, hub, "Vek Oil", os.path.join(str(root), "netmail"), os.path.join(str(root), "inbound"),
+            "INFILES", "OUTFILES", "OUTZIP", "INZIP", bbs_name, crash]
+
+
+def league_dir(root, lines=None, skip=()):
+    """A league utility's program directory in `root`: VOIBBS.CFG (CR LF lines, the
+    default ones unless given), the netmail and inbound directories and the four
+    working directories, except those named in `skip`."""
+    root = str(root)
+    lines = voibbs_cfg_lines(root) if lines is None else lines
+    with open(os.path.join(root, "VOIBBS.CFG"), "wb") as f:
+        for line in lines:
+            f.write(line.encode("cp437") + b"\r\n")
+    for name in ("netmail", "inbound") + LEAGUE_DIRS:
+        if name not in skip:
+            os.makedirs(os.path.join(root, name), exist_ok=True)
+    return root
+
+
+def read_bbs_list(path):
+    """MASTIBBS.DAT's records as (number, name, sysop, city, phone) tuples, header first."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert len(data) % BBS_SIZE == 0, "MASTIBBS.DAT is not whole records"
+    records = []
+    for at in range(0, len(data), BBS_SIZE):
+        number = struct.unpack_from("<h", data, at)[0]
+        records.append((number, read_pstr(data, at + 2, 30), read_pstr(data, at + 33, 20),
+                        read_pstr(data, at + 54, 20), read_pstr(data, at + 75, 15)))
+    return records

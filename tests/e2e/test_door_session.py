@@ -28,10 +28,15 @@ def make_bbs(root, games_per_day="5", node=1, user="Jane Caller"):
         os.path.join(root, "bull", "OIL.ASC"), os.path.join(root, "bull", "OIL.ANS"),
         os.path.join(root, "COMMENTS.TXT"), games_per_day, "3", "5", "A",
         "Donated by the tests", "Slick", "N"])
+    write_door_sys(drop, node, user)
+    return root
+
+
+def write_door_sys(drop, node=1, user="Jane Caller"):
+    """The DOOR.SYS a BBS writes for a caller on node `node` (port COM<node>) into `drop`."""
     door_sys = ["COM%d:" % node, "14400", "8", str(node), "14400", "Y", "Y", "Y", "Y", user,
                 "Town", "555", "555", "secret", "20", "1", "01/01/26", "3600", "60", "GR"]
     write_crlf(os.path.join(drop, "door.sys"), door_sys)
-    return root
 
 
 def config_name(node):

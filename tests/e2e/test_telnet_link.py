@@ -117,8 +117,9 @@ def telnet_node():
 
 @pytest.mark.skipif(TELNET is None, reason="no telnet client installed")
 def test_a_real_telnet_client_plays_with_single_keys_and_closing_ends_the_door(telnet_node):
+    name = "vektel%d_%d" % (os.getpid(), telnet_node.port)
     pane = SysopPane("%s 127.0.0.1 %d" % (TELNET, telnet_node.port), telnet_node.root,
-                     name="vektel%d_%d" % (os.getpid(), telnet_node.port))
+                     name=name, server=name)
     try:
         pane.wait_for("Please enter your name:")
         pane.keys("Jane Caller", "Enter")

@@ -210,12 +210,17 @@ def _pc_colour(name, default):
 
 
 class SysopPane:
-    """A tmux session of 80x25 running a command: the sysop's terminal."""
+    """A tmux session of 80x25 running a command: the sysop's terminal.
 
-    def __init__(self, command, cwd, env=None, name=None):
+    With `server`, the session runs on a tmux server of that name of its own
+    (tmux -L), which close() ends, so parallel runs never meet."""
+
+    def __init__(self, command, cwd, env=None, name=None, server=None):
         if shutil.which("tmux") is None:
             raise RuntimeError("tmux is not installed")
         self.name = name or "vek%d" % os.getpid()
+        self.server = server
+        self.tmux = ["tmux", "-L", server] if server else ["tmux"]
         full_env = dict(os.environ)
         if env:
             full_env.update(env)
@@ -223,12 +228,9 @@ class SysopPane:
         # keeps its own environment, and a prefix would reach only the first command.
         exports = "".join("export %s=%s; " % (k, _quote(v)) for k, v in (env or {}).items())
         shell_cmd = "%scd %s && %s; echo EXIT=$?; sleep 30" % (exports, _quote(cwd), command)
-        # A tmux server of the pane's own, so tests running at once never meet.
-        self.tmux = ["tmux", "-L", self.name]
-        subprocess.run(self.tmux + ["kill-server"], stderr=subprocess.DEVNULL)
-        subprocess.run(self.tmux + ["-f", "/dev/null", "new-session", "-d", "-s", self.name,
-                                    "-x", "80", "-y", "25", "bash", "-c", shell_cmd],
-                       check=True, env=full_env)
+        subprocess.run(self.tmux + ["kill-session", "-t", self.name], stderr=subprocess.DEVNULL)
+        subprocess.run(self.tmux + ["new-session", "-d", "-s", self.name, "-x", "80", "-y", "25",
+                        "bash", "-c", shell_cmd], check=True, env=full_env)
 
     def keys(self, *keys):
         subprocess.run(self.tmux + ["send-keys", "-t", self.name] + list(keys), check=True)
@@ -256,7 +258,9 @@ class SysopPane:
         raise AssertionError("sysop never saw %r; pane:\n%s" % (text, self.capture()))
 
     def close(self):
-        subprocess.run(self.tmux + ["kill-server"], stderr=subprocess.DEVNULL)
+        subprocess.run(self.tmux + ["kill-session", "-t", self.name], stderr=subprocess.DEVNULL)
+        if self.server:
+            subprocess.run(self.tmux + ["kill-server"], stderr=subprocess.DEVNULL)
 
 
 def checked_terminal(command, stem):

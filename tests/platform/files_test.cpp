@@ -299,6 +299,13 @@ TEST_F(Files, AppendLineAddsWholeLinesAndCreatesWithTheGivenSpelling) {
   EXPECT_EQ(ReadWholeFile(dir_.string(), out), 5);
 }
 
+TEST_F(Files, MakeDirectoryReportsWhatStoppedIt) {
+  EXPECT_EQ(MakeDirectory(Path("INZIP")), 0);
+  EXPECT_TRUE(fs::is_directory(Path("INZIP")));
+  EXPECT_EQ(MakeDirectory(Path("INZIP")), 5);
+  EXPECT_EQ(MakeDirectory(Path("nodir/INZIP")), 3);
+}
+
 TEST_F(Files, ReplaceFileKeepsPermissionsAndWritesThroughLinks) {
   Put("real.dat", "old");
   fs::permissions(Path("real.dat"), fs::perms::owner_read | fs::perms::owner_write |

@@ -1,0 +1,117 @@
+// What the setup program asks for and the two files it keeps it in: the
+// door's VEKOIL.CFG (fifteen lines) and the league utility's VOIBBS.CFG
+// (eleven values and a comment block), with the defaults a new BBS starts
+// from and the league's four working directories.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/program_end.h"
+
+namespace vek {
+
+inline constexpr char kGameConfigFile[] = "VEKOIL.CFG";
+inline constexpr char kLeagueConfigFile[] = "VOIBBS.CFG";
+
+// The door's settings, one member per line of VEKOIL.CFG.
+struct GameSettings {
+  std::string bbs_type;          // 1
+  std::string drop_file_path;    // 2
+  std::string bbs_name;          // 3
+  std::string sysop_name;        // 4
+  int32_t locked_baud = 0;       // 5
+  std::string ascii_bulletin;    // 6
+  std::string ansi_bulletin;     // 7
+  std::string comments_file;     // 8
+  int16_t games_per_day = 0;     // 9
+  int16_t total_extra_days = 0;  // 10
+  int16_t extra_start_day = 0;   // 11
+  std::string log_option;        // 12
+  std::string donated_by;        // 13
+  std::string computer_name;     // 14
+  std::string inter_bbs;         // 15
+  bool operator==(const GameSettings&) const = default;
+};
+
+// The league utility's settings that the sysop chooses (VOIBBS.CFG lines
+// 1, 2, 4, 5, 10 and 11; the others are fixed).
+struct LeagueSettings {
+  std::string own_address;   // 1
+  std::string hub_address;   // 2
+  std::string netmail_dir;   // 4
+  std::string incoming_dir;  // 5
+  std::string bbs_name;      // 10
+  std::string crash_flag;    // 11
+  bool operator==(const LeagueSettings&) const = default;
+};
+
+// The defaults of a new BBS. The drop-file directory, the bulletins and the
+// comments file lie in `current_dir` (the door's directory, where setup
+// runs), written out in full while that fits the form's 49 characters and
+// relative to it otherwise.
+GameSettings DefaultGameSettings(const std::string& current_dir);
+LeagueSettings DefaultLeagueSettings();
+
+// The settings in the bytes of a VEKOIL.CFG: lines 1-4, 6-8 and 12-15 as
+// text, lines 5 and 9-11 as numbers, read as the door reads its numbers
+// (a number ends at a blank and the rest of its line is skipped). A line
+// missing at the end reads as empty or 0. A numeric line that holds no
+// number, or one too big for its setting, is run-time error 106.
+GameSettings GameSettingsFromText(std::string_view bytes);
+// The league settings in the bytes of a VOIBBS.CFG (lines 3 and 6-9 are
+// skipped, missing lines read as empty).
+LeagueSettings LeagueSettingsFromText(std::string_view bytes);
+
+// The file's text: fifteen lines, numbers in decimal without padding, each
+// line ended by CR LF.
+std::string GameConfigText(const GameSettings& settings);
+// The file's text: the eleven values (the netmail and incoming directories
+// in the path case below, the four working directories by name) and the
+// comment block, 23 lines ended by CR LF.
+std::string LeagueConfigText(const LeagueSettings& settings);
+
+// A DOS path in upper case, as DOS would store it; a value holding "/" is
+// a Linux path, whose letter case names another file, and is kept as typed.
+std::string PathCase(std::string_view path);
+
+// Reads `settings` from the file `path` when it exists (true) and leaves
+// them alone when it does not (false). An I/O error or a bad number ends
+// the program with a run-time error.
+bool LoadGameConfig(const std::string& path, GameSettings& settings);
+bool LoadLeagueConfig(const std::string& path, LeagueSettings& settings);
+
+// Writes the file whole (a new file takes the old one's place at once, so
+// a failure leaves the old file as it was); an I/O error ends the program
+// with a run-time error.
+void SaveGameConfig(const std::string& path, const GameSettings& settings);
+void SaveLeagueConfig(const std::string& path, const LeagueSettings& settings);
+
+// The league utility's working directories, relative to the program directory.
+inline constexpr const char* kLeagueDirectories[] = {"INFILES", "OUTFILES", "OUTZIP", "INZIP"};
+// Creates the four in `dir` ("" for the current directory); one that exists
+// already, or cannot be made, is passed over.
+void CreateLeagueDirectories(const std::string& dir);
+
+// A run-time error at a code address of the setup program: which file and
+// line it met, so the report says where the program stopped.
+class RunTimeErrorAt : public ProgramEnd {
+ public:
+  RunTimeErrorAt(int code, uint16_t segment, uint16_t offset)
+      : ProgramEnd(code, true), segment_(segment), offset_(offset) {}
+  uint16_t Segment() const { return segment_; }
+  uint16_t Offset() const { return offset_; }
+
+ private:
+  uint16_t segment_;
+  uint16_t offset_;
+};
+
+// The line that reports a run-time error: "Runtime error 106 at 0001:0009".
+// The segment names the work (1 reading VEKOIL.CFG, 2 writing it, 3 reading
+// VOIBBS.CFG, 4 writing it), the offset the line it was at; an error from
+// anywhere else is at 0000:0000.
+std::string RuntimeErrorLine(const ProgramEnd& end);
+
+}  // namespace vek

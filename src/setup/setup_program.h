@@ -1,0 +1,33 @@
+// The setup program's steps: the game form and VEKOIL.CFG, then, for a BBS
+// in a league, the league form, VOIBBS.CFG and the league's directories.
+// The screens are behind SetupScreens so the steps run the same on the
+// sysop's terminal and in a test.
+#pragma once
+
+#include <string>
+
+#include "setup/setup_files.h"
+
+namespace vek {
+
+class SetupScreens {
+ public:
+  virtual ~SetupScreens() = default;
+  // The full-screen title behind the forms.
+  virtual void ShowTitle() = 0;
+  // Lets the sysop edit the form: true when it was saved (F10), false when
+  // it was left (ESC, or the keyboard is gone). The values are changed only
+  // on a save.
+  virtual bool EditGameForm(GameSettings& settings) = 0;
+  virtual bool EditLeagueForm(LeagueSettings& settings) = 0;
+  // "Create InterBBS Config Files Now ?", preset to N.
+  virtual bool AskCreateLeagueFiles() = 0;
+  virtual void ShowClosingText() = 0;
+};
+
+// Runs setup in `dir` (the current directory, in full: the default paths
+// are written out from it). A configuration file that cannot be read or
+// written ends the program with a run-time error, writing nothing more.
+void RunSetup(SetupScreens& screens, const std::string& dir);
+
+}  // namespace vek

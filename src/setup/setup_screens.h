@@ -1,0 +1,38 @@
+// The setup program's screens on the toolkit's console: the title, the two
+// input forms with their field-exit check and pick lists, the league
+// question and the closing text.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "setup/field_check.h"
+#include "setup/setup_program.h"
+#include "ui/console.h"
+
+namespace vek {
+
+class ConsoleSetupScreens : public SetupScreens {
+ public:
+  explicit ConsoleSetupScreens(ui::Console& console) : console_(console) {}
+
+  void ShowTitle() override;
+  bool EditGameForm(GameSettings& settings) override;
+  bool EditLeagueForm(LeagueSettings& settings) override;
+  bool AskCreateLeagueFiles() override;
+  // The closing text on a cleared screen, in light grey on black.
+  void ShowClosingText() override;
+
+ private:
+  // Shows `kind`'s pick list with its prompt on row 24 and puts the screen
+  // back; `value` takes the entry chosen and stays as it was after Esc.
+  void OfferPickList(PickListKind kind, std::string& value);
+
+  ui::Console& console_;
+};
+
+// The closing text, one line each.
+const std::vector<std::string_view>& ClosingLines();
+
+}  // namespace vek

@@ -1,0 +1,141 @@
+#include "ui/form.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/keyboard.h"
+#include "ui/draw.h"
+
+namespace vek::ui {
+namespace {
+
+uint8_t Upper(uint8_t ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<uint8_t>(ch - 32) : ch; }
+bool IsLetter(uint8_t ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'); }
+
+size_t Width(const Field& field) {
+  return field.mask == Mask::kUpperLetter ? 1 : static_cast<size_t>(std::max(field.width, 1));
+}
+
+}  // namespace
+
+uint8_t Form::Accept(const Field& field, size_t position, uint8_t ch) {
+  switch (field.mask) {
+    case Mask::kAny:
+      return ch;
+    case Mask::kDigits:
+      return (ch >= '0' && ch <= '9') ? ch : 0;
+    case Mask::kUpperLetter:
+      return IsLetter(ch) ? Upper(ch) : 0;
+    case Mask::kFirstUpper:
+      return position == 0 ? Upper(ch) : ch;
+  }
+  return 0;
+}
+
+void Form::Display(ScreenBuffer& screen, int active) const {
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const Field& f = fields[i];
+    std::string shown = f.value.substr(0, Width(f));
+    shown.resize(Width(f), ' ');
+    WriteAt(screen, f.col, f.row, static_cast<int>(i) == active ? style.active : style.inactive,
+            shown);
+  }
+}
+
+void Form::ShowMessage(ScreenBuffer& screen, std::string_view text) {
+  ClearMessage(screen);
+  const int row = style.message_row;
+  message_under_.clear();
+  for (int col = 1; col <= ScreenBuffer::kCols; ++col)
+    message_under_.push_back(screen.At(col, row));
+  CentreAt(screen, row, 1, ScreenBuffer::kCols, style.message, text);
+  message_shown_ = true;
+}
+
+void Form::ClearMessage(ScreenBuffer& screen) {
+  if (!message_shown_) return;
+  for (int col = 1; col <= ScreenBuffer::kCols; ++col) {
+    screen.At(col, style.message_row) = message_under_[static_cast<size_t>(col - 1)];
+  }
+  message_shown_ = false;
+}
+
+FormEnd Form::Run(Console& console, int first) {
+  ScreenBuffer& screen = console.Screen();
+  if (fields.empty()) return FormEnd::kQuit;
+  int current = std::clamp(first, 0, static_cast<int>(fields.size()) - 1);
+  size_t pos = fields[static_cast<size_t>(current)].value.size();
+  const bool cursor_was = screen.CursorVisible();
+  const int count = static_cast<int>(fields.size());
+
+  auto leave = [&](int next) {
+    if (on_field_exit) on_field_exit(current + 1, *this);
+    current = (next + count) % count;
+    pos = fields[static_cast<size_t>(current)].value.size();
+  };
+
+  for (;;) {
+    // A value longer than its field (read from a file, say) is kept whole;
+    // it is shown cut and takes no more characters.
+    Field& field = fields[static_cast<size_t>(current)];
+    pos = std::min(pos, field.value.size());
+    Display(screen, current);
+    screen.SetWindow(1, ScreenBuffer::kRows);
+    screen.GotoXY(field.col + static_cast<int>(std::min(pos, Width(field) - 1)), field.row);
+    screen.SetCursorVisible(true);
+
+    const std::optional<Key> read = console.ReadKey();
+    if (!read) continue;
+    const Key key = *read;
+    ClearMessage(screen);
+
+    if (key.Is(kEsc)) {
+      Display(screen);
+      screen.SetCursorVisible(cursor_was);
+      return FormEnd::kQuit;
+    }
+    if (key.IsScan(scan::kF10) || (enter_saves && key.Is(kEnter))) {
+      if (on_field_exit) on_field_exit(current + 1, *this);
+      Display(screen);
+      screen.SetCursorVisible(cursor_was);
+      return FormEnd::kSave;
+    }
+    if (key.IsScan(scan::kUp) || key.IsScan(scan::kLeft) || key.IsScan(scan::kShiftTab)) {
+      leave(current - 1);
+    } else if (key.IsScan(scan::kDown) || key.IsScan(scan::kRight) || key.Is(kTab) ||
+               key.Is(kEnter)) {
+      leave(current + 1);
+    } else if (key.IsScan(scan::kHome)) {
+      pos = 0;
+    } else if (key.IsScan(scan::kEnd)) {
+      pos = field.value.size();
+    } else if (key.Is(kBackspace) || key.Is(127)) {
+      if (pos > 0) field.value.erase(--pos, 1);
+    } else if (key.IsScan(scan::kDel)) {
+      if (pos < field.value.size()) field.value.erase(pos, 1);
+    } else if (!key.Extended() && key.ch >= 32) {
+      if (field.mask == Mask::kUpperLetter) {
+        if (uint8_t c = Accept(field, 0, key.ch)) {
+          field.value.assign(1, static_cast<char>(c));
+          pos = 0;
+        } else {
+          console.Beep();
+          ShowMessage(screen, kLetterOnlyMessage);
+        }
+        continue;
+      }
+      const uint8_t c = Accept(field, pos, key.ch);
+      if (c == 0) {
+        console.Beep();
+        ShowMessage(screen, field.mask == Mask::kDigits ? kDigitsOnlyMessage : kLetterOnlyMessage);
+      } else if (field.value.size() >= Width(field)) {
+        console.Beep();
+        ShowMessage(screen, kFieldFullMessage);
+      } else {
+        field.value.insert(pos++, 1, static_cast<char>(c));
+      }
+    }
+  }
+}
+
+}  // namespace vek::ui

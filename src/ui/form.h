@@ -1,0 +1,76 @@
+// Input forms: labelled fields on the screen, each with a width and an
+// input mask, moved through with the cursor keys. Up and Left go to the
+// previous field, Down, Right, Tab and Enter to the next, wrapping at both
+// ends; Home, End, Backspace and Delete edit the field; Esc leaves without
+// saving and F10 saves. A callback hears of every field the cursor leaves
+// and may change any value; the form then shows all fields again.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/console.h"
+
+namespace vek::ui {
+
+enum class Mask {
+  kAny,          // any character
+  kDigits,       // digits only
+  kUpperLetter,  // a single letter, shown and kept in upper case
+  kFirstUpper,   // any character, the first one upper-cased
+};
+
+struct Field {
+  int col = 1;
+  int row = 1;
+  int width = 1;
+  Mask mask = Mask::kAny;
+  std::string value;
+};
+
+struct FormStyle {
+  uint8_t active = Attr(color::kWhite, color::kRed);         // the field being edited
+  uint8_t inactive = Attr(color::kLightCyan, color::kBlue);  // the other fields
+  uint8_t message = Attr(color::kYellow, color::kRed);       // the form's own messages
+  int message_row = 25;
+};
+
+enum class FormEnd { kQuit, kSave };
+
+class Form {
+ public:
+  std::vector<Field> fields;
+  FormStyle style;
+  // Called with the number (from 1) of the field the cursor left, also when
+  // F10 saves; may change the values.
+  std::function<void(int field, Form& form)> on_field_exit;
+  // Enter saves instead of moving on (one-field prompts).
+  bool enter_saves = false;
+
+  // Runs the form from field `first` (from 0) until Esc or F10.
+  FormEnd Run(Console& console, int first = 0);
+
+  // Shows every field, `active` (from 0; -1 none) in the editing colours.
+  void Display(ScreenBuffer& screen, int active = -1) const;
+
+  std::string& Value(int index) { return fields.at(static_cast<size_t>(index)).value; }
+
+ private:
+  // What a typed character becomes in a field; 0 when the mask refuses it.
+  static uint8_t Accept(const Field& field, size_t position, uint8_t ch);
+  void ShowMessage(ScreenBuffer& screen, std::string_view text);
+  void ClearMessage(ScreenBuffer& screen);
+
+  bool message_shown_ = false;
+  std::vector<Cell> message_under_;
+};
+
+// The refusal texts the form shows on its message row.
+inline constexpr std::string_view kDigitsOnlyMessage = " Only digits can be typed here ";
+inline constexpr std::string_view kLetterOnlyMessage = " Only a letter can be typed here ";
+inline constexpr std::string_view kFieldFullMessage = " This field is full ";
+
+}  // namespace vek::ui

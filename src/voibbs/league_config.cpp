@@ -1,0 +1,60 @@
+#include "voibbs/league_config.h"
+
+#include "platform/files.h"
+
+namespace vek {
+namespace {
+constexpr size_t kMaxValue = 255;
+}  // namespace
+
+bool LeagueConfig::Crash() const {
+  return !CrashFlag.empty() && (CrashFlag.front() == 'C' || CrashFlag.front() == 'c');
+}
+
+LeagueConfig ParseLeagueConfig(std::string_view text) {
+  std::array<std::string, kLeagueConfigLines> lines;
+  size_t pos = 0;
+  for (std::string& line : lines) {
+    if (pos >= text.size()) break;
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view value = text.substr(pos, end - pos);
+    if (!value.empty() && value.back() == '\r') value.remove_suffix(1);
+    line = std::string(value.substr(0, kMaxValue));
+    pos = end + 1;
+  }
+  LeagueConfig c;
+  c.OwnAddress = lines[0];
+  c.HubAddress = lines[1];
+  c.DoorName = lines[2];
+  c.NetmailDir = lines[3];
+  c.InboundDir = lines[4];
+  c.InfilesDir = lines[5];
+  c.OutfilesDir = lines[6];
+  c.OutzipDir = lines[7];
+  c.InzipDir = lines[8];
+  c.BbsName = lines[9];
+  c.CrashFlag = lines[10];
+  return c;
+}
+
+int ReadLeagueConfig(const std::string& path, LeagueConfig& config) {
+  std::string text;
+  if (int err = ReadWholeFile(path, text)) return err;
+  config = ParseLeagueConfig(text);
+  return 0;
+}
+
+std::string WithDirSeparator(std::string dir) {
+  if (dir.empty() || (dir.back() != '/' && dir.back() != '\\')) dir += '/';
+  return dir;
+}
+
+void AppendDirSeparators(LeagueConfig& c) {
+  for (std::string* dir :
+       {&c.NetmailDir, &c.InboundDir, &c.InfilesDir, &c.OutfilesDir, &c.OutzipDir, &c.InzipDir}) {
+    *dir = WithDirSeparator(std::move(*dir));
+  }
+}
+
+}  // namespace vek
