@@ -18,6 +18,8 @@ constexpr int kPollSliceMs = 55;
 // Writes to a pipe or terminal go in pieces no larger than the space a
 // ready descriptor is sure to have, so a write never blocks for long.
 constexpr size_t kWritePiece = 512;
+// Telnet answers held back at most, before further ones are dropped.
+constexpr size_t kMaxOwed = 4096;
 
 bool IsSocket(int fd) {
   struct stat st {};
@@ -57,6 +59,7 @@ void StreamLine::ComOpen(int) {
   open_ = true;
   hung_up_ = false;
   receiver_.Reset();
+  owed_.clear();
   in_socket_ = IsSocket(in_fd_);
   out_socket_ = IsSocket(out_fd_);
   // A terminal gets raw 8-bit keys without echo; pipes and sockets have no
@@ -81,7 +84,18 @@ void StreamLine::Received(std::string_view bytes) {
   std::string reply;
   telnet_.Receive(bytes, data, reply);
   receiver_.Push(data);
-  if (!reply.empty()) SendRaw(reply);
+  // Answers go out once the read is done (never from inside a send, which
+  // reads too); a client that floods requests gets no more than a bounded
+  // backlog of them.
+  if (owed_.size() < kMaxOwed) owed_ += reply;
+}
+
+void StreamLine::SendOwed() {
+  while (!sending_ && !owed_.empty() && open_ && !hung_up_) {
+    std::string answers;
+    answers.swap(owed_);
+    SendRaw(answers);
+  }
 }
 
 void StreamLine::Pull() {
@@ -121,6 +135,8 @@ void StreamLine::WaitFor(int fd, short events) {
 
 void StreamLine::SendRaw(std::string_view bytes) {
   if (!open_) return;
+  bool outer = !sending_;
+  sending_ = true;
   auto attempt = [this](std::string_view rest) -> SendTry {
     for (;;) {
       // While the caller holds output with XOFF and stays, nothing goes out.
@@ -150,6 +166,7 @@ void StreamLine::SendRaw(std::string_view bytes) {
     }
   };
   SendUnderBudget(bytes, clock_, attempt, [this] { WaitFor(out_fd_, POLLOUT); });
+  if (outer) sending_ = false;
 }
 
 void StreamLine::ComSendByte(uint8_t byte) {
@@ -163,20 +180,24 @@ void StreamLine::ComSendBytes(std::string_view bytes) {
   } else {
     SendRaw(bytes);
   }
+  SendOwed();
 }
 
 bool StreamLine::ComDataWaiting() {
   Pull();
+  SendOwed();
   return receiver_.DataWaiting();
 }
 
 uint8_t StreamLine::ComReadByte() {
   Pull();
+  SendOwed();
   return receiver_.ReadByte();
 }
 
 bool StreamLine::CarrierPresent() {
   Pull();
+  SendOwed();
   return open_ && !hung_up_;
 }
 

@@ -52,6 +52,8 @@ class StreamLine : public SerialLine {
  private:
   void Pull();
   void Received(std::string_view bytes);
+  // Sends the telnet answers the reads have owed.
+  void SendOwed();
   // Writes bytes as they are (telnet escaping already done).
   void SendRaw(std::string_view bytes);
   void WaitFor(int fd, short events);
@@ -64,6 +66,8 @@ class StreamLine : public SerialLine {
   bool out_socket_ = false;
   bool open_ = false;
   bool hung_up_ = false;
+  bool sending_ = false;
+  std::string owed_;  // telnet answers not sent yet
   ComReceiver receiver_;
   TelnetFilter telnet_;
   std::unique_ptr<RawModeGuard> raw_;

@@ -84,6 +84,25 @@ TEST_F(SocketPair, TelnetLineNegotiatesFiltersAndDoublesFFh) {
   EXPECT_FALSE(line.CarrierPresent());
 }
 
+// Answers are sent after each read, never from inside a send that reads on
+// its way, so a flood of requests cannot stack sends within sends.
+TEST_F(SocketPair, AFloodOfRequestsIsAnsweredReadByRead) {
+  StreamLine line(door(), door(), {.telnet = true}, clock_);
+  line.ComOpen(0);
+  std::string flood;
+  for (int i = 0; i < 20000; ++i) flood += "\xff\xfd\x18";  // DO TERMINAL-TYPE, again and again
+  Write(caller(), flood + "k");
+  std::string keys;
+  for (int i = 0; i < 200 && keys.empty(); ++i) keys = ReadLine(line);
+  EXPECT_EQ(keys, "k");
+  std::string answers = ReadAvailable(caller());
+  EXPECT_GT(answers.size(), 0u);
+  EXPECT_LE(answers.size(), flood.size());
+  for (size_t i = 0; i + 3 <= answers.size(); i += 3) {
+    ASSERT_EQ(answers.substr(i, 3), "\xff\xfc\x18");  // WONT TERMINAL-TYPE
+  }
+}
+
 TEST_F(SocketPair, PlainLineIsBytesAsTheyAreWithXonXoff) {
   StreamLine line(door(), door(), {}, clock_);
   line.ComOpen(0);
