@@ -26,31 +26,58 @@ uint8_t ApplyRendition(uint8_t attr, int n) {
 
 }  // namespace
 
-AnsiInterpreter::Params AnsiInterpreter::ParseParams(std::string_view text) {
-  Params params{text, {}};
-  if (text.empty()) return params;
+void AnsiInterpreter::ParseParams(std::string_view text, Params& params) {
+  params.text = text;
+  params.count = 0;
+  if (text.empty()) return;
   int value = 0;
   for (char c : text) {
     if (c == ';') {
-      params.numbers.push_back(value);
+      params.numbers[params.count++] = value;
       value = 0;
     } else if (value < 100000) {  // longer runs are far outside the screen anyway
       value = value * 10 + (c - '0');
     }
   }
-  params.numbers.push_back(value);
-  return params;
+  params.numbers[params.count++] = value;
+}
+
+namespace {
+
+// Bytes that are shown as glyphs straight away outside a sequence: all but
+// NUL, BEL, BS, TAB, LF, FF, CR, ESC and DEL.
+constexpr std::array<bool, 256> kPlainGlyph = [] {
+  std::array<bool, 256> plain{};
+  plain.fill(true);
+  for (uint8_t c : {0x00, 0x07, 0x08, 0x09, 0x0A, 0x0C, 0x0D, 0x1B, 0x7F}) plain[c] = false;
+  return plain;
+}();
+
+}  // namespace
+
+void AnsiInterpreter::Write(std::string_view text) {
+  const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+  const uint8_t* end = p + text.size();
+  while (p < end) {
+    if (pending_size_ == 0 && kPlainGlyph[*p]) {
+      const uint8_t* run = p;
+      while (p < end && kPlainGlyph[*p]) ++p;
+      screen_.PutGlyphs(run, static_cast<size_t>(p - run));
+    } else {
+      LocalAnsiPut(*p++);
+    }
+  }
 }
 
 void AnsiInterpreter::LocalAnsiPut(uint8_t ch) {
-  if (pending_.empty()) {
+  if (pending_size_ == 0) {
     PutPlain(ch);
-  } else if (pending_.size() == 1) {
+  } else if (pending_size_ == 1) {
     AfterEscape(ch);
-  } else if (pending_.size() == 2) {
+  } else if (pending_size_ == 2) {
     AfterBracket(ch);
   } else if (IsDigit(ch) || ch == ';') {
-    if (pending_.size() < kMaxPending) pending_.push_back(static_cast<char>(ch));
+    if (pending_size_ < kMaxPending) Pend(ch);
   } else {
     Finish(ch);
   }
@@ -60,7 +87,8 @@ void AnsiInterpreter::LocalAnsiPut(uint8_t ch) {
 void AnsiInterpreter::PutPlain(uint8_t ch) {
   switch (ch) {
     case kEsc:
-      pending_.assign(1, static_cast<char>(kEsc));
+      pending_size_ = 0;
+      Pend(kEsc);
       return;
     case 0x00:
       return;
@@ -89,13 +117,13 @@ void AnsiInterpreter::PutPlain(uint8_t ch) {
 // ESC seen: only "[" starts a sequence; anything else is shown as it came.
 void AnsiInterpreter::AfterEscape(uint8_t ch) {
   if (ch == '[') {
-    pending_.push_back('[');
+    Pend('[');
     return;
   }
   screen_.PutGlyph(kEsc);
   if (ch == kEsc) return;  // the new ESC stays pending
   screen_.PutGlyph(ch);
-  pending_.clear();
+  pending_size_ = 0;
 }
 
 void AnsiInterpreter::Run(AnsiInterpreter& self, const Command* table, size_t size,
@@ -119,11 +147,13 @@ void AnsiInterpreter::AfterBracket(uint8_t ch) {
       {'D', &AnsiInterpreter::CursorLeft},
   };
   if (IsDigit(ch)) {
-    pending_.push_back(static_cast<char>(ch));
+    Pend(ch);
     return;
   }
-  pending_.clear();
-  Run(*this, kBare, std::size(kBare), ch, Params{});
+  pending_size_ = 0;
+  Params none;
+  none.count = 0;
+  Run(*this, kBare, std::size(kBare), ch, none);
 }
 
 // A sequence with parameters has ended in `final`.
@@ -134,9 +164,11 @@ void AnsiInterpreter::Finish(uint8_t final) {
       {'H', &AnsiInterpreter::CursorPosition}, {'F', &AnsiInterpreter::CursorPosition},
       {'J', &AnsiInterpreter::EraseDisplay},   {'m', &AnsiInterpreter::SelectRendition},
   };
-  std::string text = pending_.substr(2);
-  pending_.clear();
-  Run(*this, kWithParams, std::size(kWithParams), final, ParseParams(text));
+  // The parameters are read in place; nothing is allocated per sequence.
+  Params params;
+  ParseParams(Pending().substr(2), params);
+  pending_size_ = 0;
+  Run(*this, kWithParams, std::size(kWithParams), final, params);
 }
 
 void AnsiInterpreter::SaveCursor(const Params&) {
@@ -174,7 +206,7 @@ void AnsiInterpreter::EraseDisplay(const Params& p) {
 
 void AnsiInterpreter::SelectRendition(const Params& p) {
   uint8_t attr = screen_.Attr();
-  for (int n : p.numbers) attr = ApplyRendition(attr, n);
+  for (size_t i = 0; i < p.count; ++i) attr = ApplyRendition(attr, p.numbers[i]);
   screen_.SetAttr(attr);
 }
 

@@ -2,10 +2,10 @@
 // same cursor moves, colours and clears on the local screen buffer.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/screen_buffer.h"
 
@@ -17,24 +17,24 @@ class AnsiInterpreter {
 
   // One character in; its effect is on the local screen only.
   void LocalAnsiPut(uint8_t ch);
-  void Write(std::string_view text) {
-    for (unsigned char c : text) LocalAnsiPut(c);
-  }
+  // The same as LocalAnsiPut for each byte: runs of plain glyphs go into the
+  // cells in one step.
+  void Write(std::string_view text);
 
   uint8_t Attr() const { return screen_.Attr(); }
-  const std::string& Pending() const { return pending_; }
+  std::string_view Pending() const { return std::string_view(pending_.data(), pending_size_); }
 
   // The parameters of a sequence: the text between ESC "[" and the final
   // character, and its numbers (a run of digits each, 0 for an empty run).
+  // A pending sequence holds at most 255 characters, so at most 254 numbers.
   struct Params {
     std::string_view text;
-    std::vector<int> numbers;
+    std::array<int, 256> numbers;
+    size_t count = 0;
     // Number `index`, or `missing` when the sequence has no parameters.
-    int Get(size_t index, int missing) const {
-      return index < numbers.size() ? numbers[index] : missing;
-    }
+    int Get(size_t index, int missing) const { return index < count ? numbers[index] : missing; }
   };
-  static Params ParseParams(std::string_view text);
+  static void ParseParams(std::string_view text, Params& params);
 
  private:
   using Handler = void (AnsiInterpreter::*)(const Params&);
@@ -63,8 +63,12 @@ class AnsiInterpreter {
   void SelectRendition(const Params&);  // ESC[...m
   void MoveBy(int dx, int dy);
 
+  void Pend(uint8_t ch) { pending_[pending_size_++] = static_cast<char>(ch); }
+
   ScreenBuffer& screen_;
-  std::string pending_;  // the escape sequence in progress, empty when none
+  // The escape sequence in progress, empty when none.
+  std::array<char, 255> pending_{};
+  size_t pending_size_ = 0;
   int saved_col_ = 1;
   int saved_row_ = 1;
 };

@@ -152,6 +152,7 @@ Door& DoorHost::Attach() {
   devices.screen = &screen_;
   devices.keyboard = keyboard_.get();
   devices.line = line_;
+  devices.send_buffer = DoorOutput::kSendBufferBytes;
   devices.present = [this] {
     if (presenter_) presenter_->Present();
   };

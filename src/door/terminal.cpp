@@ -15,9 +15,6 @@
 namespace vek {
 namespace {
 
-// ANSI colour digit of each PC colour (low three bits).
-constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 constexpr std::string_view kCarrierLost = "Loss of Carrier Detected!  Returning to BBS!";
 constexpr uint8_t kStatusAttr = 0x70;
 // The longest one idle wait blocks, so time limits are seen within a second.
@@ -44,79 +41,29 @@ int32_t SecondsSince(int32_t start, int32_t now) {
 }  // namespace
 
 Door::Door(DoorSession& session, DoorDevices devices)
-    : session_(session), devices_(std::move(devices)), ansi_(*devices_.screen) {}
+    : session_(session),
+      devices_(std::move(devices)),
+      output_(session_, *devices_.screen, devices_.line, *devices_.clock, devices_.present,
+              devices_.send_buffer) {}
 
 // --- Output -------------------------------------------------------------
-
-void Door::SendRemote(std::string_view bytes) {
-  if (IsRemote() && devices_.line != nullptr && devices_.line->IsOpen()) {
-    devices_.line->ComSendBytes(bytes);
-  }
-}
-
-void Door::DoorWrite(std::string_view text) {
-  ansi_.Write(text);
-  SendRemote(text);
-}
-
-void Door::DoorWriteLn(std::string_view text) {
-  DoorWrite(text);
-  uint8_t attr = ansi_.Attr();
-  DoorSetColor(7, 0);
-  ansi_.Write("\r\n");
-  SendRemote("\r\n");
-  DoorSetColor(attr % 16, attr / 16);
-}
-
-std::string Door::ColorSequence(uint8_t attr) {
-  std::string seq = "\x1b[0";
-  if (attr & 0x80) seq += ";5";
-  if (attr & 0x08) seq += ";1";
-  seq += ";3";
-  seq += static_cast<char>('0' + kAnsiOfPc[attr & 0x07]);
-  seq += ";4";
-  seq += static_cast<char>('0' + kAnsiOfPc[(attr >> 4) & 0x07]);
-  seq += "m";
-  return seq;
-}
-
-void Door::DoorSetColor(int foreground, int background) {
-  if (!session_.AnsiEnabled) return;
-  uint8_t attr = static_cast<uint8_t>(foreground + 16 * background);
-  std::string seq = ColorSequence(attr);
-  ansi_.Write(seq);
-  SendRemote(seq);
-}
-
-int Door::DoorForeground() const { return ansi_.Attr() & 0x0F; }
-
-int Door::DoorBackground() const { return ansi_.Attr() >> 4; }
-
-void Door::DoorGotoXY(int column, int row) {
-  if (!session_.AnsiEnabled) return;
-  DoorWrite("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
-}
 
 void Door::DoorClearScreen() {
   DoorWrite(session_.AnsiEnabled ? std::string_view("\x1b[2J") : std::string_view("\x0c"));
   DrawStatusLine(false);
 }
 
-void Door::DoorBeep() {
-  if (IsRemote()) {
-    if (devices_.line != nullptr && devices_.line->IsOpen()) devices_.line->ComSendByte(0x07);
-  } else {
-    ansi_.LocalAnsiPut(0x07);
-  }
-}
-
 // --- Input --------------------------------------------------------------
 
+// Every look at input sends the caller's output first: what the door shows
+// before it asks is on the caller's screen before an answer can count.
 bool Door::LocalKeyWaiting() {
+  output_.Flush();
   return devices_.keyboard != nullptr && devices_.keyboard->KeyWaiting();
 }
 
 void Door::PumpRemoteKeys() {
+  output_.Flush();
   if (!IsRemote() || devices_.line == nullptr) return;
   std::string bytes;
   while (devices_.line->ComDataWaiting()) {
@@ -216,6 +163,7 @@ std::string Door::DoorReadLine(int maximum) {
 }
 
 int Door::WaitRemoteByte(int seconds) {
+  output_.Flush();
   int32_t ticks_left = 18 * seconds;
   uint32_t last = GetClock().BiosTicks();
   for (;;) {
@@ -283,13 +231,15 @@ void Door::RepaintFromBuffer(const std::vector<uint8_t>& buffer) {
 // --- Time -----------------------------------------------------------------
 
 void Door::Present() {
-  if (devices_.present) devices_.present();
+  output_.Flush();
+  output_.Present();
 }
 
 void Door::WaitMs(int ms) {
   Present();
   CheckEndSignal();
   GetClock().SleepMs(ms);
+  output_.Waited();
   CheckEndSignal();
 }
 
@@ -301,6 +251,7 @@ void Door::IdleWait(int ms) {
   } else {
     GetClock().SleepMs(ms);
   }
+  output_.Waited();
   CheckEndSignal();
 }
 
@@ -452,6 +403,7 @@ void Door::DosShell() {
 
 void Door::ExitHandler() {
   DoorSetColor(7, 0);
+  output_.Flush();  // everything the caller was shown reaches the line before it is released
   if (devices_.line != nullptr) devices_.line->ComClose();
   ScreenBuffer& s = Screen();
   s.SetAttr(0x07);

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "door/ansi_interpreter.h"
+#include "door/door_output.h"
 #include "door/door_session.h"
 #include "platform/clock.h"
 #include "platform/devices.h"
@@ -27,8 +27,11 @@ struct DoorDevices {
   LocalKeyboard* keyboard = nullptr;
   SerialLine* line = nullptr;
   // Brings the sysop's real terminal up to date with the screen buffer;
-  // called before every key wait and every pause.
+  // called before every key wait and every pause, and during long output.
   std::function<void()> present;
+  // Bytes gathered for the caller's line before they are sent in one piece
+  // (DoorOutput::kSendBufferBytes on a real line); 0 sends every piece at once.
+  size_t send_buffer = 0;
   // Blocks until a key or a received byte may be waiting, or the time is up.
   // Left empty, the clock's SleepMs is used.
   std::function<void(int timeout_ms)> wait_for_input;
@@ -48,16 +51,18 @@ class Door {
   bool IsRemote() const { return session_.BaudRate != 0; }
 
   // --- Output ---------------------------------------------------------
-  void DoorWrite(std::string_view text);
-  void DoorWriteLn(std::string_view text = {});
-  void DoorSetColor(int foreground, int background);
-  int DoorForeground() const;
-  int DoorBackground() const;
-  void DoorGotoXY(int column, int row);
+  void DoorWrite(std::string_view text) { output_.Write(text); }
+  void DoorWriteLn(std::string_view text = {}) { output_.WriteLn(text); }
+  void DoorSetColor(int foreground, int background) { output_.SetColor(foreground, background); }
+  int DoorForeground() const { return output_.Attr() & 0x0F; }
+  int DoorBackground() const { return output_.Attr() >> 4; }
+  void DoorGotoXY(int column, int row) { output_.GotoXY(column, row); }
   void DoorClearScreen();
-  void DoorBeep();
+  void DoorBeep() { output_.Beep(); }
+  // Sends what the caller has not been sent yet (see door_output.h).
+  void FlushOutput() { output_.Flush(); }
   // The full colour sequence of a PC attribute ("ESC[0;1;33;44m").
-  static std::string ColorSequence(uint8_t attr);
+  static std::string ColorSequence(uint8_t attr) { return DoorOutput::ColorSequence(attr); }
 
   // --- Input ----------------------------------------------------------
   bool DoorKeyWaiting();
@@ -93,13 +98,14 @@ class Door {
   // --- Time ---------------------------------------------------------------
   // An uninterruptible wait (Delay); the local screen is presented first.
   void WaitMs(int ms);
-  // Presents the local screen and waits for input at most `ms`.
+  // Sends the caller's output, presents the local screen and waits for
+  // input at most `ms`.
   void IdleWait(int ms);
   void ReleaseTimeSlice();
   // The DOS multitasker found at start-up: always 0 here, as Linux runs no
   // DOS multitasker; the idle wait blocking in poll gives the processor back.
   static int DetectMultitasker() { return 0; }
-  // Brings the sysop's terminal up to date with the screen buffer.
+  // Sends the caller's output and brings the sysop's terminal up to date.
   void Present();
 
   // --- Supervision --------------------------------------------------------
@@ -116,7 +122,6 @@ class Door {
 
  private:
   void IdlePass(int32_t& start, int& minute_count);
-  void SendRemote(std::string_view bytes);
   // Moves what the caller's line has received into the key decoder.
   void PumpRemoteKeys();
   // A key from the caller waits; without `extended`, cursor and function
@@ -127,7 +132,7 @@ class Door {
 
   DoorSession& session_;
   DoorDevices devices_;
-  AnsiInterpreter ansi_;
+  DoorOutput output_;
   RemoteKeyDecoder remote_keys_;
 };
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -16,6 +17,9 @@ namespace {
 uint8_t g_open_mode = 2;
 
 constexpr size_t kTextBufferSize = 128;
+// A text file being read is taken in pieces this large: a long file shown to
+// a caller costs a few reads, not one per 128 bytes.
+constexpr size_t kTextReadPiece = 64 * 1024;
 constexpr char kCtrlZ = 0x1A;
 
 // ---------------------------------------------------------------------------
@@ -598,17 +602,17 @@ namespace {
 int PeekInput(int fd, std::string& buffer, size_t& pos, int& err) {
   err = 0;
   if (pos >= buffer.size()) {
-    char chunk[kTextBufferSize];
+    buffer.resize(kTextReadPiece);
     ssize_t n;
     do {
-      n = read(fd, chunk, sizeof chunk);
+      n = read(fd, buffer.data(), buffer.size());
     } while (n < 0 && errno == EINTR);
+    buffer.resize(static_cast<size_t>(std::max<ssize_t>(n, 0)));
+    pos = 0;
     if (n < 0) {
       err = DosErrorFromErrno(errno);
       return -1;
     }
-    buffer.assign(chunk, static_cast<size_t>(std::max<ssize_t>(n, 0)));
-    pos = 0;
     if (n == 0) return -1;
   }
   char c = buffer[pos];
@@ -630,10 +634,18 @@ int SharedTextFile::ReadLine(std::string& line) {
   size_t taken = 0;
   bool last_cr = false;
   while (c >= 0 && c != '\n') {
-    ++pos_;
-    ++taken;
-    if (line.size() <= 255) line += static_cast<char>(c);  // one spare for a CR
-    last_cr = c == '\r';
+    // The rest of the line within the buffer, up to its LF or a Ctrl-Z; at
+    // most 256 characters are kept (one spare for a CR).
+    size_t end = buffer_.find('\n', pos_);
+    if (end == std::string::npos) end = buffer_.size();
+    if (const void* z = std::memchr(buffer_.data() + pos_, kCtrlZ, end - pos_)) {
+      end = static_cast<size_t>(static_cast<const char*>(z) - buffer_.data());
+    }
+    size_t run = end - pos_;
+    line.append(buffer_, pos_, std::min(run, 256 - std::min<size_t>(line.size(), 256)));
+    taken += run;
+    last_cr = buffer_[end - 1] == '\r';
+    pos_ = end;
     c = PeekInput(fd_, buffer_, pos_, err);
     if (err != 0) return err;
   }

@@ -99,9 +99,10 @@ int ReadWholeFile(const std::string& path, std::string& out);
 // number (5 when it already exists, 3 when its parent is missing).
 int MakeDirectory(const std::string& path);
 
-// A text file whose opens honour the current open mode: 128-byte buffer,
-// append cuts at a Ctrl-Z in the last 128 bytes, nothing reaches the file
-// before the buffer is full or the file is closed.
+// A text file whose opens honour the current open mode: read in 64 KB
+// pieces, written through a 128-byte buffer (nothing reaches the file before
+// the buffer is full or the file is closed); append cuts at a Ctrl-Z in the
+// last 128 bytes.
 class SharedTextFile {
  public:
   SharedTextFile() = default;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -23,9 +24,10 @@ class ScreenBuffer {
 
   ScreenBuffer();
 
-  // Cells by absolute position, column 1-80, row 1-25.
-  Cell& At(int col, int row) { return cells_[(row - 1) * kCols + (col - 1)]; }
-  const Cell& At(int col, int row) const { return cells_[(row - 1) * kCols + (col - 1)]; }
+  // Cells by absolute position, column 1-80, row 1-25. The 80 cells of a
+  // row lie side by side.
+  Cell& At(int col, int row) { return cells_[rows_[row - 1] * kCols + (col - 1)]; }
+  const Cell& At(int col, int row) const { return cells_[rows_[row - 1] * kCols + (col - 1)]; }
 
   // The output window: rows top..bottom, all 80 columns. Setting it homes
   // the cursor to the window's top left.
@@ -52,6 +54,9 @@ class ScreenBuffer {
   }
   // Writes a glyph without interpreting control codes.
   void PutGlyph(uint8_t ch);
+  // Writes a run of glyphs, row piece by row piece; the same as PutGlyph
+  // for each of them.
+  void PutGlyphs(const uint8_t* glyphs, size_t count);
 
   void ClearWindow();
   void ClearToEndOfLine();
@@ -69,7 +74,12 @@ class ScreenBuffer {
   void LineFeed();
   void ScrollWindowUp();
 
+  void FillRow(int row, int from_col, Cell cell);
+
   std::array<Cell, kCols * kRows> cells_{};
+  // Where each screen row's cells lie in cells_: scrolling rotates this
+  // order instead of copying the window's cells.
+  std::array<uint8_t, kRows> rows_{};
   int top_ = 1;
   int bottom_ = kRows;
   int col_ = 1;

@@ -1,24 +1,35 @@
 #include "records/monthly.h"
 
+#include <algorithm>
+#include <span>
 #include <vector>
 
 #include "door/utils.h"
 #include "platform/program_end.h"
+#include "platform/record_pieces.h"
 
 namespace vek {
 
 namespace {
 
-// Step through records 1 .. n-1 and clear their month's statistics in place.
-// The reset runs before any caller's record is loaded, without record locks.
+// Clears the month's statistics of records 1 .. n-1 in place, reading and
+// rewriting the file a piece of records at a time. The reset runs before any
+// caller's record is loaded, without record locks.
 void ResetPlayerRecords(RecordFile& file) {
   const int32_t count = file.RecordCount();
-  std::vector<uint8_t> bytes;
-  for (int32_t i = 1; i < count; ++i) {
-    CheckIo(file.Read(i, bytes));
-    PlayerRecord record = DecodePlayerRecord(bytes);
-    ResetMonthlyFields(record);
-    CheckIo(file.Write(i, EncodePlayerRecord(record)));
+  const int32_t per_piece = RecordsPerPiece(file);
+  std::vector<uint8_t> piece;
+  for (int32_t start = 1; start < count; start += per_piece) {
+    const int32_t n = std::min(per_piece, count - start);
+    CheckIo(ReadRecords(file, start, n, piece));
+    for (int32_t k = 0; k < n; ++k) {
+      uint8_t* bytes = piece.data() + static_cast<size_t>(k) * kPlayerRecordSize;
+      PlayerRecord record = DecodePlayerRecord(std::span<const uint8_t>(bytes, kPlayerRecordSize));
+      ResetMonthlyFields(record);
+      const auto encoded = EncodePlayerRecord(record);
+      std::copy(encoded.begin(), encoded.end(), bytes);
+    }
+    CheckIo(file.Write(start, piece));
   }
 }
 

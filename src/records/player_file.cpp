@@ -3,8 +3,9 @@
 #include <vector>
 
 #include "door/utils.h"
-#include "platform/program_end.h"
 #include "platform/byte_codec.h"
+#include "platform/program_end.h"
+#include "platform/record_pieces.h"
 
 namespace vek {
 
@@ -87,15 +88,22 @@ void PlayerFile::OpenPlayerFile() {
   WritePlayerRecord(0);
 }
 
+// The file is read a piece of records at a time; only the two name fields
+// of each record are decoded until the caller's record turns up.
 int32_t PlayerFile::FindRecord(const std::string& first, const std::string& last, int32_t from,
                                int32_t to) {
-  std::vector<uint8_t> bytes;
-  for (int32_t i = from; i < to; ++i) {
-    CheckIo(file_.Read(i, bytes));
-    PlayerRecord candidate = DecodePlayerRecord(bytes);
-    if (UpperCase(candidate.FirstName) == first && UpperCase(candidate.LastName) == last) {
-      record_ = candidate;
-      return i;
+  std::vector<uint8_t> piece;
+  const int32_t per_piece = RecordsPerPiece(file_);
+  for (int32_t start = from; start < to; start += per_piece) {
+    const int32_t count = std::min(per_piece, to - start);
+    CheckIo(ReadRecords(file_, start, count, piece));
+    for (int32_t k = 0; k < count; ++k) {
+      std::span<const uint8_t> bytes(piece.data() + static_cast<size_t>(k) * kPlayerRecordSize,
+                                     kPlayerRecordSize);
+      ByteReader names(bytes);
+      if (UpperCase(names.Str(10)) != first || UpperCase(names.Str(15)) != last) continue;
+      record_ = DecodePlayerRecord(bytes);
+      return start + k;
     }
   }
   return 0;

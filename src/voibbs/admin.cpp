@@ -11,6 +11,7 @@
 #include "ui/prompts.h"
 #include "voibbs/error_screen.h"
 #include "voibbs/jobs.h"
+#include "voibbs/league_night.h"
 #include "voibbs/printer.h"
 
 namespace vek {
@@ -301,7 +302,7 @@ void PrintBbsList(LeagueUtility& u) {
 LeagueScoreFile EmptyLeagueScoreFile(const DateTime& now) {
   LeagueScoreFile file;
   file.Date = DateText(now);
-  file.Time = TwoDigits(now.hour) + ":" + TwoDigits(now.minute);
+  file.Time = HourMinuteText(now);
   file.IntegritySum = LeagueIntegritySum(file.Entries);
   return file;
 }

@@ -54,7 +54,11 @@ void CheckDirectories(LeagueUtility& u) {
   for (const std::string* dir : {&c.InfilesDir, &c.OutfilesDir, &c.OutzipDir, &c.InzipDir}) {
     const std::string path =
         !dir->empty() && dir->front() == '/' ? *dir : u.ProgramDir() + "/" + *dir;
-    if (!IsDirectory(path)) u.LeagueErrorBox(path + " Directory does not exist!!!", true);
+    // An empty line names no directory of its own (it would become "/"),
+    // and the nightly jobs empty INFILES and OUTFILES.
+    if (dir->empty() || !IsDirectory(path)) {
+      u.LeagueErrorBox(path + " Directory does not exist!!!", true);
+    }
   }
 }
 

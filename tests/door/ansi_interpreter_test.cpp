@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "door/terminal.h"
@@ -124,6 +125,40 @@ TEST(AnsiInterpreter, EveryColourSequenceRoundTrips) {
         EXPECT_EQ(screen.Attr(), attr) << fg << "/" << bg << " from " << int(before);
       }
     }
+  }
+}
+
+// Write takes runs of plain glyphs in one step; byte by byte through
+// LocalAnsiPut must give the same screen for any stream, cut into any pieces.
+TEST(AnsiInterpreter, WriteInPiecesEqualsOneByteAtATime) {
+  using namespace std::string_literals;
+  const std::string alphabet = "abcXYZ 0123456789;[[[HFABCDJKmsu\x01\x80\xB0\xDB\xFE\xFF"s +
+                               "\0\x07\x08\x09\x0a\x0c\x0d\x1b\x1b\x1b\x7f"s;
+  std::mt19937 rng(7);
+  for (int round = 0; round < 50; ++round) {
+    std::string stream;
+    for (int i = 0; i < 4000; ++i) stream.push_back(alphabet[rng() % alphabet.size()]);
+    ScreenBuffer fast, slow;
+    fast.SetWindow(1, 23);
+    slow.SetWindow(1, 23);
+    AnsiInterpreter by_pieces(fast), by_bytes(slow);
+    for (size_t at = 0; at < stream.size();) {
+      size_t piece = rng() % 200;
+      by_pieces.Write(std::string_view(stream).substr(at, piece));
+      at += piece;
+    }
+    for (unsigned char c : stream) by_bytes.LocalAnsiPut(c);
+    for (int row = 1; row <= ScreenBuffer::kRows; ++row) {
+      ASSERT_EQ(fast.RowText(row), slow.RowText(row)) << "round " << round << " row " << row;
+      for (int col = 1; col <= ScreenBuffer::kCols; ++col) {
+        ASSERT_EQ(fast.At(col, row).attr, slow.At(col, row).attr) << col << "," << row;
+      }
+    }
+    EXPECT_EQ(fast.WhereX(), slow.WhereX());
+    EXPECT_EQ(fast.CursorRow(), slow.CursorRow());
+    EXPECT_EQ(fast.Attr(), slow.Attr());
+    EXPECT_EQ(fast.Beeps(), slow.Beeps());
+    EXPECT_EQ(by_pieces.Pending(), by_bytes.Pending());
   }
 }
 

@@ -34,6 +34,18 @@ class Entry:
         assert len(data) == ENTRY_SIZE
         return data
 
+    @staticmethod
+    def decode(data):
+        number, = struct.unpack_from("<h", data, 0)
+        days, games, score = struct.unpack_from("<Bhi", data, 42)
+        return Entry(number, read_pstr(data, 2, 30), read_pstr(data, 33, 8), days, games, score)
+
+    def __eq__(self, other):
+        return vars(self) == vars(other)
+
+    def __repr__(self):
+        return "Entry(%r)" % vars(self)
+
 
 def scorer(name, score):
     data = pstr(name, 30) + struct.pack("<i", score)
@@ -82,6 +94,27 @@ def score_file(entries, date="07/23/95", time="14:05", all_time=("Nobody", 0),
             scorer(*all_time) + scorer(*last_month) + b"".join(e.encode() for e in entries))
     assert len(data) == SCORE_FILE_SIZE
     return data
+
+
+class ScoreFile:
+    """VOIBBS.DAT read back: its header fields and its 100 entries."""
+
+    def __init__(self, data):
+        assert len(data) == SCORE_FILE_SIZE, len(data)
+        self.date, self.time = read_pstr(data, 0, 8), read_pstr(data, 9, 5)
+        self.stored_sum, = struct.unpack_from("<i", data, 15)
+        self.all_time = (read_pstr(data, 19, 30), struct.unpack_from("<i", data, 50)[0])
+        self.last_month = (read_pstr(data, 54, 30), struct.unpack_from("<i", data, 85)[0])
+        self.entries = [Entry.decode(data[89 + i * ENTRY_SIZE:89 + (i + 1) * ENTRY_SIZE])
+                        for i in range(ENTRIES)]
+
+    def sum_holds(self):
+        return self.stored_sum == integrity_sum(self.entries)
+
+
+def read_score_file(path):
+    with open(path, "rb") as f:
+        return ScoreFile(f.read())
 
 
 def bbs_record(number, name, sysop="", city="", phone=""):

@@ -257,6 +257,17 @@ TEST_F(Files, TextOutputReachesTheFileOnlyInFullBlocksOrOnClose) {
   EXPECT_EQ(Get("BULL.TXT"), std::string(100, 'a') + std::string(40, 'b') + "\r\n");
 }
 
+// Every line of an open text file, read to its end.
+std::vector<std::string> AllLines(SharedTextFile& t) {
+  std::vector<std::string> lines;
+  while (!t.Eof()) {
+    std::string line;
+    EXPECT_EQ(t.ReadLine(line), 0);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
 TEST_F(Files, ReadLineTakesCrLfAndLfAndCutsLongLines) {
   const std::string full(255, 'f');
   Put("HELP.TXT", "one\r\ntwo\n\r\n" + full + "\r\n" + std::string(300, 'x') + "\nlast\x1Ajunk");
@@ -264,12 +275,7 @@ TEST_F(Files, ReadLineTakesCrLfAndLfAndCutsLongLines) {
   SharedTextFile t;
   t.AssignShared(Path("HELP.TXT"));
   ASSERT_EQ(t.Reset(), 0);
-  std::vector<std::string> lines;
-  while (!t.Eof()) {
-    std::string line;
-    ASSERT_EQ(t.ReadLine(line), 0);
-    lines.push_back(line);
-  }
+  const std::vector<std::string> lines = AllLines(t);
   const std::vector<std::string> want = {"one", "two", "", full, std::string(255, 'x'), "last"};
   EXPECT_EQ(lines, want);
   std::string line = "stale";
@@ -284,6 +290,26 @@ TEST_F(Files, ReadLineTakesCrLfAndLfAndCutsLongLines) {
   t.AssignShared(Path("OUT.TXT"));
   ASSERT_EQ(t.Rewrite(), 0);
   EXPECT_EQ(t.ReadLine(line), 104);
+}
+
+// The file is read in 64 KB pieces: a line, a long line and a CR LF cut by
+// a piece's end come out as if read in one.
+TEST_F(Files, ReadLineJoinsLinesAcrossReadPieces) {
+  const std::string first(65400, 'p');
+  const std::string cut(133, 'q');  // its CR is the piece's last byte, its LF the next one's first
+  std::string bytes = first + "\r\n" + cut + "\r\n";
+  ASSERT_EQ(bytes.size(), 65537u);
+  bytes += std::string(131072 - bytes.size() - 100, 'r') + "\r\n" + std::string(300, 's') + "\nend";
+  Put("BIG.TXT", bytes);
+  SetOpenMode(0x40);
+  SharedTextFile t;
+  t.AssignShared(Path("BIG.TXT"));
+  ASSERT_EQ(t.Reset(), 0);
+  const std::vector<std::string> lines = AllLines(t);
+  const std::vector<std::string> want = {std::string(255, 'p'), cut, std::string(255, 'r'),
+                                         std::string(255, 's'), "end"};
+  EXPECT_EQ(lines, want);
+  EXPECT_EQ(t.Close(), 0);
 }
 
 TEST_F(Files, AppendLineAddsWholeLinesAndCreatesWithTheGivenSpelling) {

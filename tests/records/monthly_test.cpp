@@ -129,5 +129,25 @@ TEST_F(MonthlyTest, SameMonthNumberAYearLaterDoesNothing) {
   EXPECT_EQ(env.screen.RowText(3), std::string(80, ' '));
 }
 
+// The reset reads and rewrites the file in pieces: every record of a file
+// of several pieces loses its month and keeps the rest.
+TEST_F(MonthlyTest, ResetReachesEveryRecordOfALargeFile) {
+  Prepare("11/01/26", Entry("ANN SMITH", 60000));
+  constexpr int32_t kPlayers = 2000;
+  std::vector<uint8_t> bytes;
+  for (int32_t i = 1; i <= kPlayers; ++i) {
+    auto encoded = EncodePlayerRecord(Played("P" + std::to_string(i)));
+    bytes.insert(bytes.end(), encoded.begin(), encoded.end());
+  }
+  CheckIo(players.File().Write(1, bytes));
+  MonthlyMaintenance(*env.widgets, players, scores, env.config, env.context);
+  ASSERT_EQ(players.File().RecordCount(), kPlayers + 1);
+  for (int32_t i = 1; i <= kPlayers; ++i) {
+    PlayerRecord want = Played("P" + std::to_string(i));
+    ResetMonthlyFields(want);
+    ASSERT_EQ(StoredPlayer(i), want) << "record " << i;
+  }
+}
+
 }  // namespace
 }  // namespace vek

@@ -87,6 +87,29 @@ TEST_F(PlayerFileTest, NamesAreMatchedByCutUpperCaseKeys) {
   EXPECT_EQ(std::filesystem::file_size(kPlayerFileName), 5u * 76);
 }
 
+// The lookup reads the file in pieces of 862 records: callers on either
+// side of a piece's end and in the last piece are found, an absent one is
+// appended after the last record.
+TEST_F(PlayerFileTest, LookupInALargeFileFindsRecordsInEveryPiece) {
+  constexpr int32_t kPlayers = 2000;
+  std::vector<uint8_t> bytes;
+  for (int32_t i = 1; i <= kPlayers; ++i) {
+    PlayerRecord p;
+    p.FirstName = "P" + std::to_string(i);
+    p.LastName = "LAST";
+    p.TotalMoney = i;
+    auto encoded = EncodePlayerRecord(p);
+    bytes.insert(bytes.end(), encoded.begin(), encoded.end());
+  }
+  ASSERT_EQ(players->File().Write(1, bytes), 0);
+  for (int32_t index : {1, 862, 863, 1724, 1725, kPlayers}) {
+    EXPECT_EQ(Find("p" + std::to_string(index) + " last"), index);
+    EXPECT_EQ(players->Record().TotalMoney, index);
+  }
+  EXPECT_EQ(Find("Nobody Here"), kPlayers + 1);
+  EXPECT_EQ(ReadBack(kPlayers + 1).FirstName, "NOBODY");
+}
+
 TEST_F(PlayerFileTest, GamesLeftOverAPlayDayWithFourGames) {
   Find("Bob Smith");
   PlayerRecord& r = players->Record();

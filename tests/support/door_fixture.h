@@ -27,8 +27,11 @@
 namespace vek::test {
 
 struct DoorFixture {
+  // `send_buffer` bytes of the caller's output are gathered before they are
+  // sent (0: every piece at once).
   explicit DoorFixture(bool remote = false, bool ansi = true,
-                       DateTime start = DateTime{2026, 12, 22, 10, 0, 0, 0})
+                       DateTime start = DateTime{2026, 12, 22, 10, 0, 0, 0},
+                       size_t send_buffer = 0)
       : clock(start), keyboard(clock), line(clock) {
     session.UserName = "John Doe";
     session.FirstName = "John";
@@ -47,6 +50,7 @@ struct DoorFixture {
     devices.screen = &screen;
     devices.keyboard = &keyboard;
     devices.line = remote ? &line : nullptr;
+    devices.send_buffer = send_buffer;
     devices.present = [this] {
       presented = screen;
       sent_at_present = line.sent.size();

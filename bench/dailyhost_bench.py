@@ -1,0 +1,109 @@
+#!/usr/bin/python3
+"""Time and peak memory of DAILYHOST for a full league.
+
+A host tree with 50 BBSs in MASTIBBS.DAT and the daily score files of its 49
+nodes, ten players each, in INFILES. DAILYHOST runs headless, twice over:
+with no downlinks in ROUTE.CFG (the compilation alone: 490 players into the
+500-place list, the 500 x 500 exchange sort, VOIBBS.DAT written twice), and
+with all 49 (the whole night: one archive and one message per downlink).
+RESET in the same tree is the reference: the utility's start-up and one
+VOIBBS.DAT written. Each is run several times; the median wall time and the
+largest peak resident set are reported, with the ratio to the reference.
+
+    bench/dailyhost_bench.py [BUILD_DIR] [RUNS]
+"""
+
+import os
+import random
+import statistics
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
+
+import league_fixture as lf  # noqa: E402
+from records_fixture import pstr  # noqa: E402
+from vekterm import write_crlf  # noqa: E402
+
+NODES = 49
+
+
+def daily_file(number, rng):
+    """OIL-<n>.DAT of one node: ten players, no high scorers."""
+    entries = [lf.Entry(number, "PLAYER %d OF BBS %d" % (k + 1, number), "07/%02d/26" % (k + 1),
+                        k + 1, 3 * (k + 1), rng.randrange(-5000, 2_000_000)) for k in range(10)]
+    data = pstr("07/12/26", 8) + lf.scorer("", 0) + lf.scorer("", 0)
+    data += b"".join(e.encode() for e in entries)
+    assert len(data) == 569
+    return data
+
+
+def make_host(root, downlinks):
+    for d in ("INFILES", "OUTFILES", "OUTZIP", "INZIP", "netmail", "inbound"):
+        os.makedirs(os.path.join(root, d), exist_ok=True)
+    write_crlf(os.path.join(root, "VOIBBS.CFG"), [
+        "1:100/1", "1:100/1", "Vek Oil", os.path.join(root, "netmail"),
+        os.path.join(root, "inbound"), "INFILES", "OUTFILES", "OUTZIP", "INZIP", "BBS 1", "C"])
+    bbss = [("BBS %d" % i, "Sysop %d" % i, "City", "555-%04d" % i) for i in range(1, NODES + 2)]
+    lf.write(os.path.join(root, "MASTIBBS.DAT"), lf.bbs_list(bbss))
+    rng = random.Random(1995)
+    for number in range(2, NODES + 2):
+        lf.write(os.path.join(root, "INFILES", "OIL-%d.DAT" % number), daily_file(number, rng))
+    routes = ["; the downlinks"]
+    if downlinks:
+        routes += ["1:100/%d;NODE%d;C" % (n, n) for n in range(2, NODES + 2)]
+    write_crlf(os.path.join(root, "ROUTE.CFG"), routes)
+
+
+def run(build, root, command):
+    """One headless run: wall seconds and peak resident kilobytes."""
+    env = dict(os.environ, PATH=build + ":" + os.environ.get("PATH", ""))
+    start = time.perf_counter()
+    pid = os.fork()
+    if pid == 0:
+        os.chdir(root)
+        null = os.open(os.devnull, os.O_RDWR)
+        for fd in (0, 1, 2):
+            os.dup2(null, fd)
+        os.execve(os.path.join(build, "VOIBBS"), ["VOIBBS", command], env)
+    _, status, usage = os.wait4(pid, 0)
+    wall = time.perf_counter() - start
+    assert os.waitstatus_to_exitcode(status) == 0, (command, status)
+    return wall, usage.ru_maxrss
+
+
+def measure(build, downlinks, command, runs):
+    walls, peaks = [], []
+    for _ in range(runs):
+        with tempfile.TemporaryDirectory(prefix="vb") as root:
+            make_host(root, downlinks)
+            wall, peak = run(build, root, command)
+            if command == "DAILYHOST":
+                scores = lf.read_score_file(os.path.join(root, "VOIBBS.DAT"))
+                assert scores.sum_holds()
+                assert sum(1 for e in scores.entries if e.name) == 100
+                sent = [m for m in os.listdir(os.path.join(root, "netmail"))]
+                assert len(sent) == (NODES if downlinks else 0), sent
+            walls.append(wall)
+            peaks.append(peak)
+    return statistics.median(walls), max(peaks)
+
+
+def main():
+    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build"))
+    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+    reference = measure(build, False, "RESET", runs)
+    rows = [("RESET (reference)", reference),
+            ("DAILYHOST, no downlinks", measure(build, False, "DAILYHOST", runs)),
+            ("DAILYHOST, 49 downlinks", measure(build, True, "DAILYHOST", runs))]
+    print("%d nodes' score files of ten entries, median of %d runs" % (NODES, runs))
+    print("%-26s %10s %8s %12s %8s" % ("run", "wall ms", "ratio", "peak RSS KB", "ratio"))
+    for name, (wall, peak) in rows:
+        print("%-26s %10.1f %8.2f %12d %8.2f" % (name, wall * 1000, wall / reference[0], peak,
+                                                  peak / reference[1]))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,239 @@
+#!/usr/bin/python3
+"""The door's speed figures side by side, in one run.
+
+(a) a 9,000-line help file paged non-stop to a caller on a pseudo-terminal,
+    beside `cat` of the very bytes the caller received through a fresh
+    pseudo-terminal: seconds (median of 5) and their ratio;
+(b) the local ANSI interpreter beside libvterm on a 10 MB door-like stream
+    (build/bench/ansi_vterm_bench): MB/s, median of 5, and their ratio;
+(c) the logon lookup in OILUSER.DAT of 1,000 / 10,000 / 100,000 players,
+    the caller last and absent, and the monthly reset of 100,000 players
+    (build/bench/logon_lookup_bench): CPU ms, median of 5;
+(d) the frames the sysop's screen gets during the listing of (a) when the
+    door's stdout is a tmux pane (writes to stdout counted by strace).
+
+Usage: bench/speed.py [build directory]   (default: build/ beside bench/)
+"""
+
+import os
+import re
+import select
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+import tty
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
+if len(sys.argv) > 1:
+    os.environ["VEK_BUILD_DIR"] = os.path.abspath(sys.argv[1])
+os.environ.setdefault("VEK_BUILD_DIR", os.path.join(HERE, "..", "build"))
+
+from test_door_session import make_bbs, start_door  # noqa: E402
+from vekterm import Caller, SysopPane, binary  # noqa: E402
+
+RUNS = 5
+HELP_LINES = 9000
+END_MARK = b"Press a key to continue"
+
+
+def write_help_file(root):
+    """VEKOIL.HLP of 9,000 lines of about 100 characters (about 900 KB)."""
+    words = ["drill", "well", "oil", "lot", "the", "computer", "strikes", "dry", "income",
+             "bonus", "$25,000", "levels", "deeper", "field", "turn", "money", "wins"]
+    with open(os.path.join(root, "VEKOIL.HLP"), "wb") as f:
+        for i in range(HELP_LINES):
+            line = "%5d " % (i + 1)
+            k = i
+            while len(line) < 96:
+                line += words[k % len(words)] + " "
+                k = k * 7 + 3
+            f.write(line.rstrip().encode("ascii") + b"\r\n")
+
+
+def read_until(fd, mark, timeout=60.0):
+    """Reads the line until `mark` has arrived; every byte read.
+
+    Only the newest piece is searched, so the reader costs the same for any sender.
+    """
+    got = bytearray()
+    deadline = time.time() + timeout
+    while True:
+        left = deadline - time.time()
+        if left <= 0:
+            raise AssertionError("never saw %r" % mark)
+        r, _, _ = select.select([fd], [], [], left)
+        if not r:
+            continue
+        data = os.read(fd, 65536)
+        if not data:
+            raise AssertionError("line closed before %r" % mark)
+        got += data
+        if mark in got[-(len(data) + len(mark)):]:
+            return bytes(got)
+
+
+def drain(fd, quiet=0.3):
+    while select.select([fd], [], [], quiet)[0]:
+        if not os.read(fd, 65536):
+            return
+
+
+def cpu_ms(pid):
+    """The process's time on a processor so far (nanoseconds from /proc/PID/schedstat)."""
+    with open("/proc/%d/schedstat" % pid) as f:
+        return int(f.read().split()[0]) / 1e6
+
+
+def to_main_menu(caller):
+    caller.wait_for("Press a key to continue", timeout=30)
+    caller.pump(0.3)
+    os.write(caller.master, b"x")
+    read_until(caller.master, b"Please Choose P, H, I, or Q")
+    drain(caller.master)
+
+
+def one_listing(caller, pid=None):
+    """From the main menu: the help file, N at the first more prompt, to its end.
+
+    Seconds from the N to the last byte of the listing, the bytes, the door's CPU ms.
+    """
+    os.write(caller.master, b"i")
+    read_until(caller.master, b"]onstop")
+    drain(caller.master)
+    before = cpu_ms(pid) if pid else 0.0
+    start = time.time()
+    os.write(caller.master, b"n")
+    listing = read_until(caller.master, END_MARK)
+    seconds = time.time() - start
+    used = cpu_ms(pid) - before if pid else 0.0
+    drain(caller.master)
+    os.write(caller.master, b"x")
+    read_until(caller.master, b"Please Choose P, H, I, or Q")
+    drain(caller.master)
+    return start, seconds, listing, used
+
+
+def cat_through_pty(path):
+    """Seconds `cat` takes to bring the file through a fresh pseudo-terminal, read as
+    the door's listing is read."""
+    master, slave = os.openpty()
+    tty.setraw(slave)
+    start = time.time()
+    proc = subprocess.Popen(["cat", path], stdout=slave)
+    read_until(master, END_MARK)
+    seconds = time.time() - start
+    proc.wait()
+    os.close(slave)
+    os.close(master)
+    return seconds
+
+
+def bench_listing():
+    with tempfile.TemporaryDirectory() as root:
+        make_bbs(root)
+        write_help_file(root)
+        caller = Caller()
+        proc = start_door(root, caller)
+        try:
+            to_main_menu(caller)
+            runs = [one_listing(caller, proc.pid) for _ in range(RUNS)]
+        finally:
+            proc.kill()
+            proc.wait()
+        listing = runs[0][2]
+        captured = os.path.join(root, "listing.bin")
+        with open(captured, "wb") as f:
+            f.write(listing)
+        cat = [cat_through_pty(captured) for _ in range(RUNS)]
+    door_s = statistics.median(r[1] for r in runs)
+    door_cpu = statistics.median(r[3] for r in runs)
+    cat_s = statistics.median(cat)
+    return {"bytes": len(listing), "door_s": door_s, "door_cpu_ms": door_cpu, "cat_s": cat_s,
+            "ratio": door_s / cat_s}
+
+
+def slow_listing(caller, bytes_per_second):
+    """As one_listing, the caller taking at most `bytes_per_second` (a slow line)."""
+    os.write(caller.master, b"i")
+    read_until(caller.master, b"]onstop")
+    drain(caller.master)
+    start = time.time()
+    os.write(caller.master, b"n")
+    got = bytearray()
+    while END_MARK not in got[-200:]:
+        select.select([caller.master], [], [], 5)
+        got += os.read(caller.master, 4096)
+        time.sleep(4096.0 / bytes_per_second)
+    seconds = time.time() - start
+    drain(caller.master)
+    os.write(caller.master, b"x")
+    read_until(caller.master, b"Please Choose P, H, I, or Q")
+    drain(caller.master)
+    return start, seconds
+
+
+def bench_frames():
+    """Writes to the door's stdout (each is one frame) during listings in a tmux pane:
+    the listing of (a), and the same to a caller on a slow line (200 KB/s)."""
+    if shutil.which("tmux") is None or shutil.which("strace") is None:
+        return None
+    with tempfile.TemporaryDirectory() as root:
+        make_bbs(root)
+        write_help_file(root)
+        caller = Caller()
+        trace = os.path.join(root, "writes.trace")
+        command = ("strace -f --seccomp-bpf -ttt -e trace=write -e signal=none -o %s %s VEKOIL.CFG"
+                   % (trace, binary("VEKOIL")))
+        unique = "vekspeed%d" % os.getpid()
+        pane = SysopPane(command, root, env={"VEKOIL_COM1": caller.path}, name=unique,
+                         server=unique)
+        try:
+            to_main_menu(caller)
+            fast = one_listing(caller)[:2]
+            slow = slow_listing(caller, 200000)
+            time.sleep(0.5)
+        finally:
+            pane.close()
+        with open(trace) as f:
+            writes = [float(m.group(1)) for m in
+                      (re.match(r"\d+\s+(\d+\.\d+) write\(1,", line) for line in f) if m]
+    count = lambda start, seconds: sum(1 for t in writes if start <= t <= start + seconds)
+    return {"frames": count(*fast), "listing_s": fast[1],
+            "slow_frames": count(*slow), "slow_s": slow[1]}
+
+
+def run_tool(name):
+    out = subprocess.run([binary(os.path.join("bench", name))], capture_output=True, text=True,
+                         check=True).stdout
+    return [dict(kv.split("=") for kv in line.split()[1:]) for line in out.splitlines()]
+
+
+def main():
+    a = bench_listing()
+    print("(a) listing of %d lines, %d bytes to the caller: door %.3f s (%.0f ms CPU), "
+          "cat through a pty %.3f s, ratio %.2f x cat (median of %d)"
+          % (HELP_LINES, a["bytes"], a["door_s"], a["door_cpu_ms"], a["cat_s"], a["ratio"], RUNS))
+    b = run_tool("ansi_vterm_bench")[0]
+    print("(b) local ANSI interpreter %s MB/s, libvterm %s MB/s, ratio %s x libvterm "
+          "(10 MB, median of %d)" % (b["local_mbs"], b["libvterm_mbs"], b["ratio"], RUNS))
+    for c in run_tool("logon_lookup_bench"):
+        if "last_cpu_ms" in c:
+            print("(c) logon lookup, %7s records: caller last %s CPU ms, absent %s CPU ms"
+                  % (c["records"], c["last_cpu_ms"], c["absent_cpu_ms"]))
+        else:
+            print("(c) monthly reset, %s records: %s CPU ms" % (c["records"], c["cpu_ms"]))
+    d = bench_frames()
+    if d is None:
+        print("(d) skipped: tmux or strace missing")
+    else:
+        print("(d) sysop screen frames in a tmux pane (the door under strace): %d during the "
+              "listing of (a) (%.3f s); %d during it to a caller taking 200 KB/s (%.2f s)"
+              % (d["frames"], d["listing_s"], d["slow_frames"], d["slow_s"]))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,131 @@
+#include "door/door_output.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace vek {
+namespace {
+
+// ANSI colour digit of each PC colour (low three bits).
+constexpr char kAnsiOfPc[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+
+// The colour sequence of `attr` written into `out`; its length. The longest,
+// "ESC[0;5;1;37;41m", takes 16 bytes.
+size_t ColorSequenceInto(uint8_t attr, char (&out)[16]) {
+  size_t n = 0;
+  for (char c : {'\x1b', '[', '0'}) out[n++] = c;
+  if (attr & 0x80) {
+    out[n++] = ';';
+    out[n++] = '5';
+  }
+  if (attr & 0x08) {
+    out[n++] = ';';
+    out[n++] = '1';
+  }
+  out[n++] = ';';
+  out[n++] = '3';
+  out[n++] = kAnsiOfPc[attr & 0x07];
+  out[n++] = ';';
+  out[n++] = '4';
+  out[n++] = kAnsiOfPc[(attr >> 4) & 0x07];
+  out[n++] = 'm';
+  return n;
+}
+
+}  // namespace
+
+DoorOutput::DoorOutput(const DoorSession& session, ScreenBuffer& screen, SerialLine* line,
+                       Clock& clock, std::function<void()> present, size_t send_buffer)
+    : session_(session),
+      line_(line),
+      clock_(clock),
+      present_(std::move(present)),
+      ansi_(screen),
+      capacity_(send_buffer),
+      limit_(send_buffer),
+      last_frame_ms_(clock.MonotonicMs()) {
+  buffer_.reserve(capacity_ * 2);
+}
+
+std::string DoorOutput::ColorSequence(uint8_t attr) {
+  char seq[16];
+  return std::string(seq, ColorSequenceInto(attr, seq));
+}
+
+void DoorOutput::SendRemote(std::string_view bytes) {
+  if (session_.BaudRate == 0 || line_ == nullptr || !line_->IsOpen()) return;
+  buffer_.append(bytes);
+  if (buffer_.size() >= limit_) Flush();
+}
+
+void DoorOutput::Flush() {
+  if (buffer_.empty()) return;
+  if (line_ != nullptr && line_->IsOpen()) {
+    int64_t start = clock_.MonotonicMs();
+    line_->ComSendBytes(buffer_);
+    FitToLine(buffer_.size(), clock_.MonotonicMs() - start);
+  }
+  buffer_.clear();
+}
+
+// A line that took the bytes at once earns a larger piece next time; a slow
+// one gets what it carries in a frame time, so frames keep their pace.
+void DoorOutput::FitToLine(size_t bytes, int64_t ms) {
+  if (ms < 2) {
+    limit_ = std::min(capacity_, std::max(limit_ * 2, std::min(kMinSendBytes, capacity_)));
+  } else {
+    limit_ = std::clamp(bytes * kFrameMs / static_cast<size_t>(ms), std::min(kMinSendBytes, capacity_),
+                        capacity_);
+  }
+}
+
+void DoorOutput::Write(std::string_view text) {
+  ansi_.Write(text);
+  SendRemote(text);
+  PaceFrames();
+}
+
+void DoorOutput::WriteLn(std::string_view text) {
+  Write(text);
+  uint8_t attr = ansi_.Attr();
+  SetColor(7, 0);
+  ansi_.Write("\r\n");
+  SendRemote("\r\n");
+  SetColor(attr % 16, attr / 16);
+}
+
+void DoorOutput::SetColor(int foreground, int background) {
+  if (!session_.AnsiEnabled) return;
+  char seq[16];
+  std::string_view text(seq, ColorSequenceInto(static_cast<uint8_t>(foreground + 16 * background), seq));
+  ansi_.Write(text);
+  SendRemote(text);
+}
+
+void DoorOutput::GotoXY(int column, int row) {
+  if (!session_.AnsiEnabled) return;
+  Write("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
+}
+
+void DoorOutput::Beep() {
+  if (session_.BaudRate != 0) {
+    SendRemote("\x07");
+    Flush();
+  } else {
+    ansi_.LocalAnsiPut(0x07);
+  }
+}
+
+void DoorOutput::Present() {
+  if (present_) present_();
+  last_frame_ms_ = clock_.MonotonicMs();
+}
+
+void DoorOutput::Waited() { last_frame_ms_ = clock_.MonotonicMs(); }
+
+void DoorOutput::PaceFrames() {
+  if (!present_) return;
+  if (clock_.MonotonicMs() - last_frame_ms_ >= kFrameMs) Present();
+}
+
+}  // namespace vek

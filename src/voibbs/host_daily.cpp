@@ -1,0 +1,127 @@
+// DAILYHOST: the host ranks every BBS's daily score file into the league
+// score file, closes the league's month when a new one has begun, and sends
+// the result to every downlink of ROUTE.CFG.
+#include <string>
+
+#include "door/utils.h"
+#include "league/league_files.h"
+#include "platform/program_end.h"
+#include "transport/file_moves.h"
+#include "transport/league_mail.h"
+#include "voibbs/error_screen.h"
+#include "voibbs/job_mail.h"
+#include "voibbs/job_screen.h"
+#include "voibbs/jobs.h"
+#include "voibbs/league_night.h"
+#include "voibbs/night_files.h"
+
+namespace vek {
+namespace {
+
+struct LeagueCopies {
+  std::string program;   // the door's VOIBBS.DAT
+  std::string outgoing;  // the copy in OUTFILES that goes to the downlinks
+};
+
+LeagueScoreFile Load(LeagueUtility& u, const LeagueCopies& copies) {
+  const DateTime now = u.GetClock().Now();
+  return LoadLeagueScoreFile(copies.program, DateText(now), HourMinuteText(now));
+}
+
+// Ends the league's month, removes last month's daily score files and
+// writes the host's own for the new month.
+void HostMonthlyMaintenance(LeagueUtility& u, JobScreen& screen, LeagueScoreFile& league,
+                            const LeagueCopies& copies, const std::string& infiles) {
+  screen.Line(9, "Performing Monthly Maintenance.....");
+  u.WriteLeagueLog("Performing HOST monthly maintenance");
+  // Emptying a directory that holds the door's own would take its data;
+  // the month stays open until INFILES is one of its own.
+  if (DirectoryHolds(infiles, u.ProgramDir())) {
+    u.LeagueErrorBox(infiles + " holds the program directory: nothing deleted!!!", true);
+  }
+  EndLeagueMonth(league);
+  screen.Line(10, "All Done With Monthly Maintenance!!!");
+  SaveLeagueScoreFile(league, copies.program, copies.outgoing);
+  DeleteFilesInTree(infiles);
+  NodeDaily(u, false);
+}
+
+// Every BBS's daily score file in INFILES, BBS 1 first, into the working
+// list; a missing one is skipped.
+void CollectDailyFiles(LeagueUtility& u, LeagueCompilation& compile, LeagueScoreFile& league,
+                       const std::string& infiles, int32_t bbs_count) {
+  const std::string today = DateText(u.GetClock());
+  for (int32_t i = 1; i <= bbs_count; ++i) {
+    const std::string name = DailyScoreFileName(i);
+    if (!FileExists(infiles + name)) continue;
+    DailyScoreFile daily;
+    const int err = ReadDailyScoreFile(infiles + name, daily);
+    if (err == 100) {
+      // Shorter than a record: a node's file damaged on its way.
+      u.LeagueErrorBox(name + " is damaged and was left out!");
+      continue;
+    }
+    CheckIo(err);
+    if (!compile.Add(daily, today, league)) {
+      u.WriteLeagueLog("Only 50 BBSs fit the league: " + name + " and later left out");
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void HostDaily(LeagueUtility& u) {
+  OperationScope op(operation::kHostDaily);
+  JobScreen screen(u, true);
+  const int32_t bbs_count = u.BbsList().RecordCount() - 1;
+  const std::string infiles = LeagueDirPath(u, u.Config().InfilesDir);
+  const LeagueCopies copies{u.ProgramDir() + kLeagueScoreFileName,
+                            LeagueDirPath(u, u.Config().OutfilesDir) + kLeagueScoreFileName};
+  LeagueCompilation compile;
+
+  screen.Box("[ Daily Host Maintenance ]");
+  screen.Line(7, "Performing Daily Host Maintenance....Please Wait.");
+  screen.Line(8, "Checking for Monthly Maintenance....Please Wait.");
+  u.WriteLeagueLog("Performing daily host maintenance");
+
+  op.Step(1);
+  LeagueScoreFile league = Load(u, copies);
+  if (IsNewLeagueMonth(league, DateText(u.GetClock()))) {
+    op.Step(2);
+    HostMonthlyMaintenance(u, screen, league, copies, infiles);
+  }
+  op.Step(3);
+  league = Load(u, copies);
+
+  screen.Line(11, "Compliling Node Scores.....");
+  u.WriteLeagueLog("Compiling node scores");
+  {
+    op.Step(4);
+    ChildOutputWindow window(u);
+    ScanLeagueMail(JobMailContext(u, &window), "VO");
+  }
+  op.Step(5);
+  CollectDailyFiles(u, compile, league, infiles, bbs_count);
+
+  screen.Box("[ Daily Host Maintenance ]");
+  screen.Line(12, "Sorting Node Scores.....");
+  compile.Sort();
+
+  op.Step(6);
+  screen.Line(14, "Rewriting Master Score File.....");
+  const DateTime now = u.GetClock().Now();
+  compile.Publish(league, DateText(now), HourMinuteText(now));
+  SaveLeagueScoreFile(league, copies.program, copies.outgoing);
+
+  op.Step(7);
+  screen.Box("[ Daily Host Maintenance ]");
+  screen.Line(15, "Creating New Netmail Messages For Downlinks.....");
+  {
+    ChildOutputWindow window(u);
+    ProcessRoutes(JobMailContext(u, &window), "VO");
+  }
+  screen.PressAnyKey();
+}
+
+}  // namespace vek

@@ -1,0 +1,36 @@
+#include "voibbs/job_mail.h"
+
+#include "transport/league_mail.h"
+
+namespace vek {
+
+MailContext JobMailContext(LeagueUtility& utility, ChildOutputWindow* window) {
+  const LeagueConfig& config = utility.Config();
+  MailContext mail;
+  mail.own_address = config.OwnAddress;
+  mail.hub_address = config.HubAddress;
+  mail.door_name = config.DoorName;
+  mail.netmail_dir = config.NetmailDir;
+  mail.inbound_dir = config.InboundDir;
+  mail.infiles = config.InfilesDir;
+  mail.outfiles = config.OutfilesDir;
+  mail.outzip = config.OutzipDir;
+  mail.inzip = config.InzipDir;
+  mail.program_dir = utility.ProgramDir();
+  mail.log_name = kLeagueLogName;
+  mail.log = [&utility](const std::string& message, bool fatal) {
+    utility.WriteLeagueLog(message, fatal);
+  };
+  if (window != nullptr) {
+    mail.show = [window](std::string_view text) { window->Write(text); };
+    mail.clear_window = [window] { window->Clear(); };
+  }
+  mail.clock = &utility.GetClock();
+  return mail;
+}
+
+std::string LeagueDirPath(LeagueUtility& utility, const std::string& dir) {
+  return InProgramDir(JobMailContext(utility), dir);
+}
+
+}  // namespace vek

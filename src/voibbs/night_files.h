@@ -1,0 +1,47 @@
+// The files the league's nightly jobs read and write: HISCORE.DAT read as
+// the door shares it, the league score file loaded (or started) and written
+// in both places, and VOIBBS.DAT moved into place for the door.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "league/league_files.h"
+#include "records/high_scores.h"
+
+namespace vek {
+
+enum class HighScoreRead {
+  kOk,
+  kMissing,
+  kShort,  // shorter than one record: the door always writes whole ones
+};
+
+// Reads the first record of a HISCORE.DAT (read/write, deny none, so a door
+// may have it open). An I/O error on an existing file is a run-time error.
+HighScoreRead ReadHighScoreFile(const std::string& path, HighScoreRecord& record);
+
+// Loads VOIBBS.DAT (read/write, exclusive); when there is none, the league
+// starts afresh, dated `date` and `time`. Any other failure, a door holding
+// the file among them, is a run-time error.
+LeagueScoreFile LoadLeagueScoreFile(const std::string& path, std::string_view date,
+                                    std::string_view time);
+
+// Computes the integrity sum over the 100 entries, then replaces
+// `program_copy` and `outgoing_copy` with the record; a failure is a
+// run-time error.
+void SaveLeagueScoreFile(LeagueScoreFile& league, const std::string& program_copy,
+                         const std::string& outgoing_copy);
+
+// Copies `source` over `target` so that a reader of the target sees either
+// the old file or the whole new one (a temporary file in the target's
+// directory, renamed over it), then deletes the source. The source stays
+// when anything fails. Returns 0 or a DOS error number (2 when the source
+// does not exist). A source that cannot be deleted afterwards is left.
+int MoveFileIntoPlace(const std::string& source, const std::string& target);
+
+// True when `dir` is `inner` or one of the directories above it (the root
+// among them), so that emptying `dir` would empty `inner` too.
+bool DirectoryHolds(const std::string& dir, const std::string& inner);
+
+}  // namespace vek

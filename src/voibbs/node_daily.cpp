@@ -1,0 +1,84 @@
+// DAILY: the BBS's daily score file from the door's HISCORE.DAT, and on a
+// node its trip to the hub.
+#include <string>
+
+#include "door/utils.h"
+#include "league/league_files.h"
+#include "platform/program_end.h"
+#include "transport/league_mail.h"
+#include "voibbs/error_screen.h"
+#include "voibbs/job_mail.h"
+#include "voibbs/job_screen.h"
+#include "voibbs/jobs.h"
+#include "voibbs/league_night.h"
+#include "voibbs/night_files.h"
+
+namespace vek {
+namespace {
+
+constexpr std::string_view kHighScoreMissing = "High Score File HISCORE.DAT not found!";
+constexpr std::string_view kHighScoreShort = "High Score File HISCORE.DAT is damaged!";
+
+// The BBS's league number by its configured name; 0 (after the lookup's
+// error boxes) when the list does not name it.
+int16_t OwnNumber(LeagueUtility& u) {
+  const OwnLeagueNumber own =
+      FindOwnLeagueNumberInFile(u.ProgramDir() + kBbsListFileName, u.Config().BbsName);
+  CheckIo(own.DosError);
+  for (std::string_view message : own.Messages) u.LeagueErrorBox(message);
+  return NumberOfText(own.Number);
+}
+
+// Packs OUTFILES into the archive named after this BBS's address and sends
+// it to the hub, the outgoing files deleted once packed.
+void SendToHub(LeagueUtility& u) {
+  ChildOutputWindow window(u, ChildOutputWindow::kSendingTop);
+  const MailContext mail = JobMailContext(u, &window);
+  SendLeagueFiles(mail, TransferArchiveName(u.Config().OwnAddress, "VO"), true,
+                  u.Config().Crash(), u.Config().HubAddress);
+}
+
+}  // namespace
+
+void NodeDaily(LeagueUtility& u, bool show) {
+  OperationScope op(operation::kNodeDaily);
+  JobScreen screen(u, show);
+  const bool host = u.Config().IsHost();
+  screen.Box("[ Daily Node Maintenance ]");
+  screen.Line(5, "Performing Daily Node Maintenance....Please Wait.");
+
+  const int16_t number = OwnNumber(u);
+  if (number == 0) return;
+
+  op.Step(1);
+  HighScoreRecord scores;
+  switch (ReadHighScoreFile(u.ProgramDir() + kHighScoreFileName, scores)) {
+    case HighScoreRead::kOk: break;
+    case HighScoreRead::kMissing: u.WriteLeagueLog(kHighScoreMissing, true); break;
+    case HighScoreRead::kShort: u.WriteLeagueLog(kHighScoreShort, true); break;
+  }
+
+  screen.Line(6, "Checking for Monthly Maintenance....Please Wait.");
+  const DailyBuild build = BuildDailyScoreFile(scores, DateText(u.GetClock()), number);
+  if (build.Phase == DailyPhase::kNewMonth) {
+    screen.Line(7, "Performing Monthly Maintenance.....");
+    u.WriteLeagueLog("Performing NODE monthly maintenance");
+  }
+  if (build.Phase != DailyPhase::kLaterDays) screen.Line(8, "All Done With Monthly Maintenance!!!");
+
+  op.Step(2);
+  const std::string dir =
+      LeagueDirPath(u, host ? u.Config().InfilesDir : u.Config().OutfilesDir);
+  CheckIo(WriteDailyScoreFile(dir + DailyScoreFileName(number), build.File));
+
+  if (!host) {
+    op.Step(3);
+    u.WriteLeagueLog("Sending Netmail message to hub");
+    screen.Line(9, "Sending Netmail Message to Hub....Please Wait.");
+    SendToHub(u);
+  }
+  screen.Line(14, "All done with daily node maintenance!");
+  screen.PressAnyKey();
+}
+
+}  // namespace vek

@@ -1,0 +1,153 @@
+// The caller's send buffer and its flush points, and the sysop's frames
+// during long output, on a door with a real buffer size.
+#include "door/door_output.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/door_fixture.h"
+
+namespace vek::test {
+namespace {
+
+constexpr size_t kBuffer = 1024;
+
+struct BufferedDoor : DoorFixture {
+  BufferedDoor() : DoorFixture(true, true, DateTime{2026, 12, 22, 10, 0, 0, 0}, kBuffer) {}
+  // What the line has been given so far (Sent() is the same bytes).
+  const std::string& OnLine() const { return line.sent; }
+};
+
+// Output stays in the buffer until the door reaches one of these.
+struct FlushPoint {
+  const char* name;
+  std::function<void(BufferedDoor&)> reach;
+};
+
+const FlushPoint kFlushPoints[] = {
+    {"a look for a key", [](BufferedDoor& f) { f.door->DoorKeyWaiting(); }},
+    {"a key wait", [](BufferedDoor& f) {
+       f.CallerKeys("k");
+       f.door->DoorGetKey();
+     }},
+    {"a pause", [](BufferedDoor& f) { f.door->WaitMs(10); }},
+    {"an idle wait", [](BufferedDoor& f) { f.door->IdleWait(10); }},
+    {"a timed wait for the caller", [](BufferedDoor& f) { f.door->WaitRemoteByte(1); }},
+    {"a beep", [](BufferedDoor& f) { f.door->DoorBeep(); }},
+    {"the shell", [](BufferedDoor& f) { f.door->DosShell(); }},
+    {"the exit handler", [](BufferedDoor& f) { f.door->ExitHandler(); }},
+};
+
+TEST(SendBuffer, OutputWaitsForAFlushPointAndArrivesWholeAndInOrder) {
+  for (const FlushPoint& point : kFlushPoints) {
+    SCOPED_TRACE(point.name);
+    BufferedDoor f;
+    std::string sent_at_shell;
+    f.on_shell = [&] { sent_at_shell = f.OnLine(); };
+    f.door->DoorGotoXY(5, 3);
+    f.door->DoorSetColor(14, 1);
+    f.door->DoorWriteLn("first");
+    f.door->DoorWrite("second");
+    const std::string written = "\x1b[3;5H\x1b[0;1;33;44mfirst\x1b[0;37;40m\r\n\x1b[0;1;33;44msecond";
+    EXPECT_EQ(f.OnLine(), "");
+    EXPECT_EQ(f.Text(5, 3, 5), "first");  // the sysop's screen has it at once
+    point.reach(f);
+    EXPECT_EQ(f.OnLine().substr(0, written.size()), written);
+    if (f.shells > 0) {
+      EXPECT_EQ(sent_at_shell.substr(0, written.size()), written);
+    }
+  }
+}
+
+TEST(SendBuffer, AFullBufferGoesOutWithoutAWaitAndTheRestFollows) {
+  BufferedDoor f;
+  std::string text;
+  for (int i = 0; text.size() < 3 * kBuffer; ++i) text += "line " + std::to_string(i) + " ";
+  for (char c : text) f.door->DoorWrite(std::string(1, c));
+  EXPECT_GE(f.OnLine().size(), 2 * kBuffer);
+  EXPECT_EQ(text.compare(0, f.OnLine().size(), f.OnLine()), 0);
+  f.door->FlushOutput();
+  EXPECT_EQ(f.OnLine(), text);
+}
+
+TEST(SendBuffer, ALocalSessionOrAClosedLineGathersNothing) {
+  DoorFixture local(false, true, DateTime{2026, 12, 22, 10, 0, 0, 0}, kBuffer);
+  local.door->DoorWrite("local");
+  local.door->FlushOutput();
+  EXPECT_EQ(local.line.sent, "");
+  EXPECT_EQ(local.Text(1, 1, 5), "local");
+
+  BufferedDoor f;
+  f.door->DoorWrite("lost");
+  f.line.ComClose();
+  f.door->FlushOutput();
+  EXPECT_EQ(f.OnLine(), "");
+}
+
+TEST(SysopFrames, LongOutputIsPresentedEveryFrameTimeAndAWaitRestartsTheFrame) {
+  BufferedDoor f;
+  f.door->DoorWrite("a");
+  EXPECT_EQ(f.presents, 0);
+  f.clock.Advance(DoorOutput::kFrameMs - 1);
+  f.door->DoorWrite("b");
+  EXPECT_EQ(f.presents, 0);
+  f.clock.Advance(1);
+  f.door->DoorWrite("c");
+  EXPECT_EQ(f.presents, 1);
+  EXPECT_EQ(f.presented.RowText(1).substr(0, 3), "abc");
+  EXPECT_EQ(f.OnLine(), "");  // a frame is the sysop's alone; the caller's bytes wait
+
+  f.door->WaitMs(500);  // presents before it waits; the time it waited is no frame time
+  EXPECT_EQ(f.presents, 2);
+  f.door->DoorWrite("d");
+  EXPECT_EQ(f.presents, 2);
+}
+
+// A line that takes `bytes_per_second`; it notes the size of every send.
+class TimedLine : public FakeLine {
+ public:
+  TimedLine(FakeClock& clock, int64_t bytes_per_second)
+      : FakeLine(clock), clock_(clock), rate_(bytes_per_second) {}
+  void ComSendBytes(std::string_view bytes) override {
+    FakeLine::ComSendBytes(bytes);
+    sends.push_back(bytes.size());
+    if (rate_ > 0) clock_.Advance(static_cast<int64_t>(bytes.size()) * 1000 / rate_);
+  }
+  void SetRate(int64_t bytes_per_second) { rate_ = bytes_per_second; }
+  std::vector<size_t> sends;
+
+ private:
+  FakeClock& clock_;
+  int64_t rate_;
+};
+
+TEST(SendBuffer, ASlowLineIsSentSmallPiecesAndAFastOneLargeOnesAgain) {
+  FakeClock clock;
+  TimedLine line(clock, 1000);
+  line.ComOpen(1);
+  ScreenBuffer screen;
+  DoorSession session;
+  session.BaudRate = 2400;
+  session.AnsiEnabled = true;
+  DoorOutput out(session, screen, &line, clock, nullptr, DoorOutput::kSendBufferBytes);
+  const std::string piece(100, 'x');
+  for (int i = 0; i < 400; ++i) out.Write(piece);
+  // The first full buffer shows the line's speed; from then on it gets what
+  // it carries in a frame time, or the least piece.
+  ASSERT_GT(line.sends.size(), 2u);
+  EXPECT_GE(line.sends[0], DoorOutput::kSendBufferBytes);
+  for (size_t i = 1; i < line.sends.size(); ++i) EXPECT_LE(line.sends[i], DoorOutput::kMinSendBytes + piece.size());
+
+  line.SetRate(0);  // a line that takes everything at once
+  for (int i = 0; i < 2000; ++i) out.Write(piece);
+  EXPECT_EQ(out.SendLimit(), DoorOutput::kSendBufferBytes);
+  out.Flush();
+  EXPECT_EQ(line.sent, std::string(2400 * piece.size(), 'x'));
+}
+
+}  // namespace
+}  // namespace vek::test
