@@ -1,5 +1,6 @@
 #include "platform/com_core.h"
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace vek {
@@ -78,6 +79,25 @@ void SendUnderBudget(std::string_view bytes, Clock& clock,
     wait();
     spent += clock.BiosTicks() - before;
   }
+}
+
+bool PullReceived(const std::function<ssize_t(char*, size_t)>& read,
+                  const std::function<void(std::string_view)>& got, int limit) {
+  char buf[256];
+  for (int taken = 0; taken < limit;) {
+    ssize_t n = read(buf, sizeof buf);
+    if (n > 0) {
+      got(std::string_view(buf, static_cast<size_t>(n)));
+      taken += static_cast<int>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      return true;
+    } else {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace vek

@@ -4,6 +4,8 @@
 // bytes in and reads them out.
 #pragma once
 
+#include <sys/types.h>
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -79,5 +81,13 @@ struct SendTry {
 void SendUnderBudget(std::string_view bytes, Clock& clock,
                      const std::function<SendTry(std::string_view)>& attempt,
                      const std::function<void()>& wait);
+
+// Takes in what a line has received, in pieces, at most `limit` bytes (so a
+// flood cannot keep the door there). `read` is one read(2)-like call: bytes
+// read, 0 at the end, -1 with errno (EINTR tries again, EAGAIN means nothing
+// more for now). `got` takes each piece. False once the far end is gone
+// (the end, or any other error such as EIO).
+bool PullReceived(const std::function<ssize_t(char*, size_t)>& read,
+                  const std::function<void(std::string_view)>& got, int limit);
 
 }  // namespace vek

@@ -127,22 +127,10 @@ void TtySerialLine::ComSetParams(int32_t speed, int data_bits, int parity, int s
 
 void TtySerialLine::Pull() {
   if (fd_ < 0 || hung_up_) return;
-  uint8_t buf[256];
-  // Bounded, so a flood cannot keep the caller here; the ring holds less anyway.
-  for (int taken = 0; taken < ComReceiver::kSize;) {
-    ssize_t n = read(fd_, buf, sizeof buf);
-    if (n > 0) {
-      for (ssize_t i = 0; i < n; ++i) receiver_.Push(buf[i]);
-      taken += static_cast<int>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      return;
-    } else {
-      hung_up_ = true;  // end of file or EIO: the far end is gone
-      return;
-    }
-  }
+  auto read_some = [this](char* buf, size_t size) { return read(fd_, buf, size); };
+  auto got = [this](std::string_view bytes) { receiver_.Push(bytes); };
+  // The end of file or EIO: the far end is gone.
+  if (!PullReceived(read_some, got, ComReceiver::kSize)) hung_up_ = true;
 }
 
 void TtySerialLine::WaitFor(short events) {

@@ -100,31 +100,21 @@ void StreamLine::SendOwed() {
 
 void StreamLine::Pull() {
   if (!open_ || hung_up_) return;
-  char buf[256];
-  for (int taken = 0; taken < ComReceiver::kSize;) {
+  // The descriptors stay blocking (they may be shared with the BBS), so
+  // each read waits for poll to say there is something, or a hang-up, which
+  // the read then tells (0 or EIO at the end).
+  auto read_some = [this](char* buf, size_t size) -> ssize_t {
     pollfd p{in_fd_, POLLIN, 0};
     int r = poll(&p, 1, 0);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return;
-    if ((p.revents & POLLNVAL) != 0) {
-      hung_up_ = true;
-      return;
+    if (r <= 0) {
+      if (r == 0) errno = EAGAIN;
+      return -1;
     }
-    // Readable, or hung up: the read tells which (0 or EIO at the end).
-    ssize_t n = in_socket_ ? recv(in_fd_, buf, sizeof buf, MSG_DONTWAIT)
-                           : read(in_fd_, buf, sizeof buf);
-    if (n > 0) {
-      Received(std::string_view(buf, static_cast<size_t>(n)));
-      taken += static_cast<int>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      return;
-    } else {
-      hung_up_ = true;
-      return;
-    }
-  }
+    if ((p.revents & POLLNVAL) != 0) return 0;
+    return in_socket_ ? recv(in_fd_, buf, size, MSG_DONTWAIT) : read(in_fd_, buf, size);
+  };
+  auto got = [this](std::string_view bytes) { Received(bytes); };
+  if (!PullReceived(read_some, got, ComReceiver::kSize)) hung_up_ = true;
 }
 
 void StreamLine::WaitFor(int fd, short events) {
