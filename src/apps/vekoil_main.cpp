@@ -38,7 +38,8 @@ Door& Start(DoorHost& host, std::vector<std::string>& params, const std::string&
     console = host.LinkConsole();
   }
   if (!unknown.empty()) {
-    StartupFailure(console, std::string(1, kMessageMark) + " ERROR: Unknown switch '" + unknown + "'!");
+    StartupFailure(console,
+                   std::string(1, kMessageMark) + " ERROR: Unknown switch '" + unknown + "'!");
   }
   DoorStartup(params, host.session, console, SystemClock());
   if (host.Link().kind == LinkKind::kSerial && host.session.SocketHandle >= 0) host.UseSocket();
