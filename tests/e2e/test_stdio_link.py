@@ -180,3 +180,13 @@ def test_utf8_caller_sees_the_same_field_as_a_code_page_437_caller(stdio_door):
                 a, b = pc.screen.buffer[row][col], utf8.screen.buffer[row][col]
                 assert (a.data, a.fg, a.bg, a.bold) == (b.data, b.fg, b.bg, b.bold), \
                     (col + 1, row + 1, a, b)
+
+
+def test_unknown_switch_is_one_start_up_line():
+    with tempfile.TemporaryDirectory() as root:
+        make_bbs(root)
+        proc = subprocess.run([binary("VEKOIL"), "VEKOIL.CFG", "--sdtio"], cwd=root,
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=10)
+        assert proc.returncode == 0
+        assert proc.stdout.decode("utf-8").strip("\x07\r\n") == \
+            "■ ERROR: Unknown switch '--sdtio'!"
