@@ -1,5 +1,6 @@
 #include "door/drop_files.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -23,6 +24,13 @@ struct DropFileNames {
 };
 
 int16_t Low16(int32_t value) { return static_cast<int16_t>(static_cast<uint16_t>(value)); }
+
+// Minutes of a caller's time: a number the session cannot hold (or one
+// below zero) is pulled back to the nearest that it can, not wrapped, so
+// 40000 minutes is a long session rather than an end after the title.
+int16_t Minutes(int32_t value) {
+  return static_cast<int16_t>(std::clamp<int32_t>(value, 0, INT16_MAX));
+}
 
 // The file `name` in `dir`, whatever the letter case of its directory entry;
 // the plain concatenation when no entry matches.
@@ -116,7 +124,7 @@ void ReadDoorSys(DoorSession& session, StartupConsole& console) {
         SkipLines(in, 4);                                       // 11-14
         session.SecurityLevel = Low16(in.ReadNumber());         // 15
         SkipLines(in, 3);                                       // 16-18
-        session.MinutesAllowed = Low16(in.ReadNumber());        // 19
+        session.MinutesAllowed = Minutes(in.ReadNumber());      // 19
         session.AnsiEnabled = in.ReadText() == "GR";            // 20
       },
       [&] {
@@ -141,7 +149,7 @@ void ReadDorinfo(DoorSession& session, StartupConsole& console) {
         in.SkipLine();                                          // 9
         session.AnsiEnabled = in.ReadText() == "1";             // 10
         session.SecurityLevel = Low16(in.ReadNumber());         // 11
-        session.MinutesAllowed = Low16(in.ReadNumber());        // 12
+        session.MinutesAllowed = Minutes(in.ReadNumber());      // 12
       },
       [&] { ReadFailure(session, console, "DORINFO1.DEF"); });
 }
@@ -165,7 +173,7 @@ void ReadCallinfo(DoorSession& session, StartupConsole& console) {
         }
         in.SkipLine();                                          // 3
         session.SecurityLevel = Low16(in.ReadNumber());         // 4
-        session.MinutesAllowed = Low16(in.ReadNumber());        // 5
+        session.MinutesAllowed = Minutes(in.ReadNumber());      // 5
         session.AnsiEnabled = in.ReadText() == "COLOR";         // 6
         SkipLines(in, 22);                                      // 7-28
         session.ComPort = in.ReadPortDigit();                   // 29
@@ -187,7 +195,7 @@ void ReadSfdoors(DoorSession& session, StartupConsole& console) {
         SkipLines(in, 2);                                       // 3-4
         session.BaudRate = in.ReadNumber();                     // 5
         session.ComPort = Low16(in.ReadNumber());               // 6
-        session.MinutesAllowed = Low16(in.ReadNumber());        // 7
+        session.MinutesAllowed = Minutes(in.ReadNumber());      // 7
         SkipLines(in, 2);                                       // 8-9
         session.AnsiEnabled = in.ReadText() == "TRUE";          // 10
         session.SecurityLevel = Low16(in.ReadNumber());         // 11
@@ -208,8 +216,7 @@ void ReadChainTxt(DoorSession& session, StartupConsole& console) {
         SkipLines(in, 2);                                       // 12-13
         session.AnsiEnabled = in.ReadText() == "1";             // 14
         in.SkipLine();                                          // 15
-        int16_t seconds = Low16(in.ReadNumber());               // 16: time left in seconds
-        session.MinutesAllowed = static_cast<int16_t>(seconds / 60);
+        session.MinutesAllowed = Minutes(in.ReadNumber() / 60);  // 16: time left in seconds
         SkipLines(in, 3);                                       // 17-19
         session.BaudRate = in.ReadNumber();                     // 20
         session.ComPort = Low16(in.ReadNumber());               // 21
@@ -227,7 +234,7 @@ void ReadTribbsSys(DoorSession& session, StartupConsole& console) {
         session.SecurityLevel = Low16(in.ReadNumber());         // 4
         in.SkipLine();                                          // 5
         session.AnsiEnabled = in.ReadText() == "Y";             // 6
-        session.MinutesAllowed = Low16(in.ReadNumber());        // 7
+        session.MinutesAllowed = Minutes(in.ReadNumber());      // 7
         SkipLines(in, 3);                                       // 8-10
         session.NodeNumber = Low16(in.ReadNumber());            // 11
         session.ComPort = Low16(in.ReadNumber());               // 12
@@ -311,7 +318,7 @@ void ReadPcboardSys(DoorSession& session, StartupConsole& console) {
   session.UserName = StripChar('B', ' ', Field(pcb, 84, 25));
   session.AnsiEnabled = pcb[11] == 'Y';
   session.SecurityLevel = security;
-  session.MinutesAllowed = Le16(pcb, 109);
+  session.MinutesAllowed = Minutes(Le16(pcb, 109));
 }
 
 void ReadDoor32Sys(DoorSession& session, StartupConsole& console) {

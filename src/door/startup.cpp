@@ -51,20 +51,34 @@ void StartupFailure(StartupConsole& console, std::string_view line) {
   EndProgram(0);
 }
 
-DropFileReader DropFileReaderFor(std::string_view bbs_type) {
-  struct Entry {
-    std::string_view type;
-    DropFileReader reader;
-  };
-  static constexpr Entry kTypes[] = {
-      {"GAP", ReadDoorSys},  {"PCB", ReadPcboardSys},    {"SF", ReadSfdoors},
-      {"RBBS", ReadDorinfo}, {"WC", ReadCallinfo},       {"TRIBBS", ReadTribbsSys},
-      {"WWIV", ReadChainTxt}, {"D32", ReadDoor32Sys},
-  };
-  for (const Entry& entry : kTypes) {
-    if (entry.type == bbs_type) return entry.reader;
+namespace {
+
+// Each BBS type's reader and the drop file it reads.
+struct DropFileType {
+  std::string_view type;
+  DropFileReader reader;
+  std::string_view file;
+};
+
+constexpr DropFileType kTypes[] = {
+    {"GAP", ReadDoorSys, "DOOR.SYS"},        {"PCB", ReadPcboardSys, "PCBOARD.SYS"},
+    {"SF", ReadSfdoors, "SFDOORS.DAT"},      {"RBBS", ReadDorinfo, "DORINFO1.DEF"},
+    {"WC", ReadCallinfo, "CALLINFO.BBS"},    {"TRIBBS", ReadTribbsSys, "TRIBBS.SYS"},
+    {"WWIV", ReadChainTxt, "CHAIN.TXT"},     {"D32", ReadDoor32Sys, "DOOR32.SYS"},
+};
+
+const DropFileType* TypeOf(std::string_view bbs_type) {
+  for (const DropFileType& entry : kTypes) {
+    if (entry.type == bbs_type) return &entry;
   }
   return nullptr;
+}
+
+}  // namespace
+
+DropFileReader DropFileReaderFor(std::string_view bbs_type) {
+  const DropFileType* entry = TypeOf(bbs_type);
+  return entry ? entry->reader : nullptr;
 }
 
 StartupResult DoorStartup(const std::vector<std::string>& params, DoorSession& session,
@@ -89,11 +103,17 @@ StartupResult DoorStartup(const std::vector<std::string>& params, DoorSession& s
     if (dir.empty() || (dir.back() != '/' && dir.back() != '\\')) session.DropFilePath += '/';
 
     std::string type = UpperCase(bbs_type);
-    DropFileReader reader = DropFileReaderFor(type);
-    if (reader == nullptr) {
+    const DropFileType* drop_file = TypeOf(type);
+    if (drop_file == nullptr) {
       StartupFailure(console, Message(" Error in configuration--invalid BBS type '" + type + "'!"));
     }
-    reader(session, console);
+    drop_file->reader(session, console);
+    // An empty or garbage drop file gives no caller: there is nobody to play
+    // for, and an empty name must not become a player record.
+    if (StripChar('B', ' ', session.UserName).empty()) {
+      StartupFailure(console, Message(" ERROR: " + UpperCase(session.DropFilePath) +
+                                      std::string(drop_file->file) + " has no caller name!"));
+    }
     if (session.LockedBaud != 0) {
       console.write_line(Message(" Serial port locked at: " + IntToText(session.LockedBaud)));
     }

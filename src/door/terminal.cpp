@@ -19,6 +19,8 @@ constexpr std::string_view kCarrierLost = "Loss of Carrier Detected!  Returning 
 constexpr uint8_t kStatusAttr = 0x70;
 // The longest one idle wait blocks, so time limits are seen within a second.
 constexpr int kIdleSliceMs = 1000;
+// How often a pause looks at the carrier.
+constexpr int kPauseSliceMs = 50;
 
 // A waiting hang-up, terminate or interrupt signal ends the session.
 void CheckEndSignal() {
@@ -238,10 +240,18 @@ void Door::Present() {
 void Door::WaitMs(int ms) {
   Present();
   CheckEndSignal();
-  GetClock().SleepMs(ms);
+  // In slices, so a caller who hangs up does not hold the node for the rest
+  // of the pause: it ends at once, and the next key wait ends the session.
+  while (ms > 0 && !HungUp()) {
+    const int slice = std::min(ms, kPauseSliceMs);
+    GetClock().SleepMs(slice);
+    ms -= slice;
+    CheckEndSignal();
+  }
   output_.Waited();
-  CheckEndSignal();
 }
+
+bool Door::HungUp() { return IsRemote() && !Carrier(); }
 
 void Door::IdleWait(int ms) {
   Present();
@@ -318,8 +328,8 @@ uint8_t Door::SysopKey() {
       session_.MinutesAllowed = static_cast<int16_t>(session_.MinutesAllowed - 5);
       DrawStatusLine(false);
       break;
-    case 0x41:  // F7
-      session_.MinutesAllowed = static_cast<int16_t>(session_.MinutesAllowed + 5);
+    case 0x41:  // F7: never past what the session holds (a wrap would end it)
+      session_.MinutesAllowed = static_cast<int16_t>(std::min(session_.MinutesAllowed + 5, 32767));
       DrawStatusLine(false);
       break;
     case 0x43:  // F9

@@ -96,8 +96,11 @@ class Door {
   void RepaintFromBuffer(const std::vector<uint8_t>& buffer);
 
   // --- Time ---------------------------------------------------------------
-  // An uninterruptible wait (Delay); the local screen is presented first.
+  // A wait no key ends (Delay); the local screen is presented first. A
+  // remote session's wait ends as soon as the carrier is gone.
   void WaitMs(int ms);
+  // A remote session whose caller has hung up.
+  bool HungUp();
   // Sends the caller's output, presents the local screen and waits for
   // input at most `ms`.
   void IdleWait(int ms);

@@ -5,12 +5,14 @@
 
 #include <cerrno>
 
+#include "platform/file_resolver.h"
+
 namespace vek {
 
 TextLoad LoadTextFile(const std::string& path, std::string& out) {
   out.clear();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return TextLoad::kOpenFailed;
+  int fd = -1;
+  if (OpenNamedFile(path, O_RDONLY, fd) != 0) return TextLoad::kOpenFailed;
   bool ok = true;
   char buffer[4096];
   for (;;) {

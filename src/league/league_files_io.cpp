@@ -108,7 +108,7 @@ int DeleteBbs(RecordFile& file, int32_t number) {
 OwnLeagueNumber FindOwnLeagueNumberInFile(const std::string& path, std::string_view bbs_name) {
   OwnLeagueNumber result;
   std::vector<BbsListEntry> list;
-  if (!FileExists(path)) {
+  if (!NamedFilePresent(path)) {
     result.Messages.push_back(kBbsListMissingMessage);
   } else {
     RecordFile file;

@@ -50,9 +50,9 @@ void PressAKey(Door& door) {
 }
 
 void ShowBulletin(Widgets& w, const ScoreFiles& files) {
-  if (!files.ansi_bulletin.empty() && FileExists(files.ansi_bulletin)) {
+  if (!files.ansi_bulletin.empty() && NamedFilePresent(files.ansi_bulletin)) {
     w.ShowTextFile(files.ansi_bulletin, 23);
-  } else if (!files.ascii_bulletin.empty() && FileExists(files.ascii_bulletin)) {
+  } else if (!files.ascii_bulletin.empty() && NamedFilePresent(files.ascii_bulletin)) {
     w.ShowTextFile(files.ascii_bulletin, 23);
   }
 }
@@ -137,7 +137,7 @@ std::string EntryLine(int position, const LeagueEntry& entry) {
 
 void ShowLeagueScores(Widgets& w, const ScoreFiles& files) {
   Door& door = w.GetDoor();
-  if (!FileExists(files.league_list)) {
+  if (!NamedFilePresent(files.league_list)) {
     w.ErrorBox(kListMissing);
     return;
   }
@@ -276,13 +276,13 @@ void ShowHighScores(Widgets& widgets, const ScoreFiles& files,
     if (key == 'L') {
       ShowBulletin(widgets, files);
     } else if (key == 'I') {
-      if (FileExists(files.league_scores)) {
+      if (NamedFilePresent(files.league_scores)) {
         ShowLeagueScores(widgets, files);
       } else {
         widgets.ErrorBox(kScoresMissing);
       }
     } else {
-      if (FileExists(files.league_list)) {
+      if (NamedFilePresent(files.league_list)) {
         ShowLeagueList(widgets, files);
       } else {
         widgets.ErrorBox(kListMissing);

@@ -173,7 +173,10 @@ void TtySerialLine::ComSendBytes(std::string_view bytes) {
         if (errno == EIO) hung_up_ = true;
         return {0, true};
       }
-      return {};  // the line holds the bytes back (CTS low or its buffer full)
+      // The line holds the bytes back (CTS low or its buffer full); with
+      // the carrier gone nobody will take them.
+      if (!CarrierPresent()) return {0, true};
+      return {};
     }
   };
   SendUnderBudget(bytes, clock_, attempt, [this] { WaitFor(POLLOUT); });

@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/program_end.h"
 #include "platform/byte_codec.h"
+#include "records/damaged_files.h"
 
 namespace vek {
 
@@ -215,31 +216,41 @@ std::string BulletinText(const HighScoreRecord& record, std::string_view kind) {
 
 void HighScores::ClearScoreTable() { record_.Table.fill(HighScoreEntry{}); }
 
-void HighScores::CreateHighScores() {
-  record_.MaintenanceDate = context_.TodayText;
-  record_.AllTimeName = "NO ONE";
-  record_.AllTimeScore = 0;
-  record_.LastMonthName = "NO ONE";
-  record_.LastMonthScore = 0;
-  ClearScoreTable();
-  WriteHighScores();
+bool HighScores::CreateHighScores() {
+  HighScoreRecord fresh;
+  fresh.MaintenanceDate = context_.TodayText;
+  const auto bytes = EncodeHighScoreRecord(fresh);
+  bool created = false;
+  CheckIo(CreateWhole(kHighScoreFileName,
+                      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                      &created));
+  if (created) record_ = fresh;
+  return created;
 }
 
 void HighScores::ReadHighScores() {
-  if (!FileExists(kHighScoreFileName)) {
-    CreateHighScores();
-    return;
+  constexpr int kAttempts = 10;
+  int result = 0;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    if (CreateHighScores()) return;
+    const uint8_t previous_mode = CurrentOpenMode();
+    SetOpenMode(open_mode::kRead | open_mode::kDenyNone);
+    RecordFile file;
+    result = file.Open(kHighScoreFileName, kHighScoreRecordSize);
+    SetOpenMode(previous_mode);
+    std::vector<uint8_t> bytes;
+    if (result == 0) result = file.Read(0, bytes);
+    file.Close();
+    if (result == 0) {
+      record_ = DecodeHighScoreRecord(bytes);
+      return;
+    }
+    // Not there, not a file, or shorter than its record: damaged.
+    if (result != kDosFileNotFound && result != 100) CheckIo(result);
+    SetAsideDamagedFile(players_.GetClock(), context_.LogFileName, kHighScoreFileName,
+                        kHighScoreRecordSize);
   }
-  const uint8_t previous_mode = CurrentOpenMode();
-  SetOpenMode(open_mode::kRead | open_mode::kDenyNone);
-  RecordFile file;
-  int result = file.Open(kHighScoreFileName, kHighScoreRecordSize);
-  SetOpenMode(previous_mode);
   CheckIo(result);
-  std::vector<uint8_t> bytes;
-  CheckIo(file.Read(0, bytes));
-  file.Close();
-  record_ = DecodeHighScoreRecord(bytes);
 }
 
 // Whole-file rewrites replace the file (temporary file and rename), so a
@@ -251,6 +262,7 @@ void HighScores::WriteHighScores() {
 }
 
 void HighScores::UpdateScoresAndBulletins(std::string_view mode, int32_t final_money) {
+  ScoresLock lock(players_);
   ReadHighScores();
   if (mode != "NOUSERUPDATE") players_.RecordGamePlayed(final_money);
   WriteBulletin(config_.AsciiBulletinPath, "ASCII");

@@ -66,16 +66,21 @@ class HighScores {
              std::string caller_name)
       : players_(players), config_(config), context_(context), caller_name_(std::move(caller_name)) {}
 
-  // Loads HISCORE.DAT, creating it when it does not exist.
+  // Loads HISCORE.DAT, creating it when it does not exist; a file shorter
+  // than its record (or not a file) is set aside and a new one created.
   void ReadHighScores();
-  // Writes a new HISCORE.DAT dated today, with nobody in it.
-  void CreateHighScores();
+  // Writes a new HISCORE.DAT dated today, with nobody in it, unless another
+  // node has just made one; true when this call made it (the record in
+  // memory is then the new one).
+  bool CreateHighScores();
   // Rewrites HISCORE.DAT from memory.
   void WriteHighScores();
   void ClearScoreTable();
   // After a game (mode empty): books the game ending with `final_money` in
   // the player file, then enters the caller and rewrites both bulletins and
-  // HISCORE.DAT. "NOUSERUPDATE" does the same without booking a game.
+  // HISCORE.DAT. "NOUSERUPDATE" does the same without booking a game. The
+  // whole update holds the high-score lock, so games that end together on
+  // several nodes are all counted.
   void UpdateScoresAndBulletins(std::string_view mode, int32_t final_money = 0);
   // Enters the caller, sorts, rewrites one bulletin and HISCORE.DAT.
   void WriteBulletin(const std::string& path, std::string_view kind);

@@ -37,14 +37,22 @@ void ResetPlayerRecords(RecordFile& file) {
 
 void MonthlyMaintenance(Widgets& widgets, PlayerFile& players, HighScores& scores,
                         const GameConfig& config, const PlayContext& context) {
-  if (MonthOfDate(context.TodayText) == MonthOfDate(scores.Record().MaintenanceDate)) return;
+  auto done = [&] {
+    return MonthOfDate(context.TodayText) == MonthOfDate(scores.Record().MaintenanceDate);
+  };
+  if (done()) return;
+  // Under the high-score lock, and only when no other node has done it since
+  // this one read HISCORE.DAT: a second run would reset the games played in
+  // between.
+  ScoresLock lock(players);
+  scores.ReadHighScores();
+  if (done()) return;
 
   widgets.ScreenColor(15, 0);
   widgets.GetDoor().DoorClearScreen();
   widgets.WriteAt(1, 3, 14, 0,
                   PadCentre("Performing Monthly Maintenance Activities... Please wait.", 79, ' '));
 
-  scores.ReadHighScores();
   ResetPlayerRecords(players.File());
 
   HighScoreRecord& record = scores.Record();

@@ -6,6 +6,7 @@
 #include "platform/byte_codec.h"
 #include "platform/program_end.h"
 #include "platform/record_pieces.h"
+#include "records/damaged_files.h"
 
 namespace vek {
 
@@ -16,6 +17,8 @@ static_assert(11 + 16 + 9 + 1 + 1 + 1 + 2 + 4 + 31 == kPlayerRecordSize);
 // A lock on this record number (about 1.5 GB into the file, far past any
 // real player) serialises the nodes that append new players.
 constexpr int32_t kAppendLockRecord = 20000000;
+// The record number after it stands for HISCORE.DAT and the bulletins.
+constexpr int32_t kScoresLockRecord = kAppendLockRecord + 1;
 
 bool DayPlayed(const PlayerRecord& record, int day) {
   return day >= 1 && day <= 31 && record.DayFlags[day - 1] == 1;
@@ -74,18 +77,30 @@ void RequireFileSharing(Widgets& widgets) {
 
 void PlayerFile::OpenPlayerFile() {
   SetOpenMode(open_mode::kReadWrite | open_mode::kDenyNone);
-  if (FileExists(kPlayerFileName)) {
-    CheckIo(file_.Open(kPlayerFileName, kPlayerRecordSize));
-    std::vector<uint8_t> bytes;
-    CheckIo(file_.Read(0, bytes));
-    record_ = DecodePlayerRecord(bytes);
-    index_ = 0;
-    return;
+  const auto header = EncodePlayerRecord(PlayerHeaderRecord());
+  // A first start creates the file whole with its header, so a node starting
+  // at the same moment finds either no file or a whole one. A file without a
+  // whole header is set aside and a fresh one made.
+  constexpr int kAttempts = 10;
+  int opened = 0;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    CheckIo(CreateWhole(kPlayerFileName,
+                        std::string_view(reinterpret_cast<const char*>(header.data()),
+                                         header.size())));
+    opened = file_.Open(kPlayerFileName, kPlayerRecordSize);
+    if (opened == 0 && file_.RecordCount() >= 1) {
+      std::vector<uint8_t> bytes;
+      CheckIo(file_.Read(0, bytes));
+      record_ = DecodePlayerRecord(bytes);
+      index_ = 0;
+      return;
+    }
+    if (opened != 0 && opened != kDosFileNotFound) CheckIo(opened);
+    file_.Close();
+    SetAsideDamagedFile(widgets_.GetDoor().GetClock(), context_.LogFileName, kPlayerFileName,
+                        kPlayerRecordSize);
   }
-  CheckIo(file_.Create(kPlayerFileName, kPlayerRecordSize));
-  record_ = PlayerHeaderRecord();
-  index_ = 0;
-  WritePlayerRecord(0);
+  CheckIo(opened != 0 ? opened : 100);
 }
 
 // The file is read a piece of records at a time; only the two name fields
@@ -150,6 +165,17 @@ bool PlayerFile::Retry(bool lock, int32_t first, int32_t count) {
     clock.SleepMs(1);
   }
   return false;
+}
+
+void PlayerFile::LockScores() {
+  if (!file_.IsOpen()) return;
+  if (!Retry(true, kScoresLockRecord, 1))
+    widgets_.FatalErrorBox("Error trying to lock the high score file");
+}
+
+void PlayerFile::UnlockScores() {
+  // Never fails on a lock this file holds; closing the file would drop it anyway.
+  if (file_.IsOpen()) UnlockRecords(file_, kScoresLockRecord, 1);
 }
 
 void PlayerFile::WritePlayerRecord(int32_t index) {

@@ -74,6 +74,15 @@ class PlayerFile {
   const PlayerRecord& Record() const { return record_; }
   int32_t RecordIndex() const { return index_; }
   RecordFile& File() { return file_; }
+  Clock& GetClock() { return widgets_.GetDoor().GetClock(); }
+
+  // The lock that makes a read, change and replace of HISCORE.DAT (and the
+  // bulletins written from it) one step among all nodes: a byte-range lock
+  // on the player file, which every node holds open. LockScores waits for a
+  // node that holds it and ends the door with the fatal box when it never
+  // comes free; without an open player file there is nobody to share with.
+  void LockScores();
+  void UnlockScores();
 
   // Lock attempts before a lock or unlock is given up.
   static constexpr int kLockAttempts = 100000;
@@ -91,6 +100,18 @@ class PlayerFile {
   RecordFile file_;
   PlayerRecord record_;
   int32_t index_ = 0;
+};
+
+// Holds the high-score lock for its lifetime.
+class ScoresLock {
+ public:
+  explicit ScoresLock(PlayerFile& players) : players_(players) { players_.LockScores(); }
+  ~ScoresLock() { players_.UnlockScores(); }
+  ScoresLock(const ScoresLock&) = delete;
+  ScoresLock& operator=(const ScoresLock&) = delete;
+
+ private:
+  PlayerFile& players_;
 };
 
 }  // namespace vek

@@ -92,7 +92,7 @@ void SaveFeedback(Widgets& w, const std::string& comments_file, std::string_view
   file.AssignShared(comments_file);
   int attempts = 0;
   for (;;) {
-    int result = FileExists(comments_file) ? file.Append() : file.Rewrite();
+    int result = NamedFilePresent(comments_file) ? file.Append() : file.Rewrite();
     if (result == 0) break;
     if (++attempts > kCommentsOpenAttempts) {
       SetOpenMode(open_mode::kReadWrite);

@@ -100,10 +100,10 @@ char Widgets::MorePrompt() {
 void Widgets::PauseMs(int milliseconds) {
   door_.DrainKeys();
   // Steps of 5 ms so that a key press ends the pause at once; the key stays
-  // for the next read.
+  // for the next read. A hang-up ends it too.
   for (int i = 0; i < milliseconds / 5; ++i) {
     door_.WaitMs(5);
-    if (door_.DoorKeyWaiting()) return;
+    if (door_.DoorKeyWaiting() || door_.HungUp()) return;
   }
 }
 
@@ -120,7 +120,7 @@ std::pair<char, int> Widgets::ReadKeyFrom(std::string_view allowed) {
 }
 
 void Widgets::ShowTextFile(const std::string& path, int lines_per_page) {
-  if (!FileExists(path)) {
+  if (!NamedFilePresent(path)) {
     MorePrompt();
     return;
   }

@@ -53,7 +53,7 @@ void CollectDailyFiles(LeagueUtility& u, LeagueCompilation& compile, LeagueScore
   const std::string today = DateText(u.GetClock());
   for (int32_t i = 1; i <= bbs_count; ++i) {
     const std::string name = DailyScoreFileName(i);
-    if (!FileExists(infiles + name)) continue;
+    if (!NamedFilePresent(infiles + name)) continue;
     DailyScoreFile daily;
     const int err = ReadDailyScoreFile(infiles + name, daily);
     if (err == 100) {

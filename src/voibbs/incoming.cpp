@@ -31,7 +31,7 @@ void Incoming(LeagueUtility& u) {
     const std::string shown_source = UpperCase(source);
     const std::string to_dir = " to " + u.ProgramDir() + " Directory...";
     int result = 2;
-    if (FileExists(source)) {
+    if (NamedFilePresent(source)) {
       window.Write("Moving " + shown_source + to_dir + "\r\n");
       result = MoveFileIntoPlace(source, target);
     } else {

@@ -13,7 +13,7 @@
 namespace vek {
 
 HighScoreRead ReadHighScoreFile(const std::string& path, HighScoreRecord& record) {
-  if (!FileExists(path)) return HighScoreRead::kMissing;
+  if (!NamedFilePresent(path)) return HighScoreRead::kMissing;
   const uint8_t saved = CurrentOpenMode();
   SetOpenMode(open_mode::kReadWrite | open_mode::kDenyNone);
   RecordFile file;
@@ -30,7 +30,7 @@ HighScoreRead ReadHighScoreFile(const std::string& path, HighScoreRecord& record
 
 LeagueScoreFile LoadLeagueScoreFile(const std::string& path, std::string_view date,
                                     std::string_view time) {
-  if (!FileExists(path)) return NewLeagueScoreFile(date, time);
+  if (!NamedFilePresent(path)) return NewLeagueScoreFile(date, time);
   LeagueScoreFile league;
   CheckIo(ReadLeagueScoreFile(path, kLeagueExclusiveMode, league));
   return league;
@@ -58,13 +58,13 @@ bool DirectoryHolds(const std::string& dir, const std::string& inner) {
 }
 
 int MoveFileIntoPlace(const std::string& source, const std::string& target) {
-  if (!FileExists(source)) return 2;
+  if (!NamedFilePresent(source)) return 2;
   std::string bytes;
   if (int err = ReadWholeFile(source, bytes)) return err;
   if (int err = ReplaceFile(target, bytes)) return err;
   // The target is in place; a source that cannot be deleted is replaced by
   // the next unpacking anyway.
-  unlink(source.c_str());
+  unlink(ResolvePath(source).c_str());
   return 0;
 }
 

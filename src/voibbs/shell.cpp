@@ -64,7 +64,9 @@ void CheckDirectories(LeagueUtility& u) {
 
 void OpenBbsListForRun(LeagueUtility& u) {
   const std::string path = u.ProgramDir() + kBbsListFileName;
-  if (std::filesystem::exists(path)) {
+  // Found without regard to letter case, as the open finds it: a BBS list
+  // named mastibbs.dat is opened, never made again over the sysop's.
+  if (NamedFilePresent(path)) {
     CheckIo(OpenBbsList(u.BbsList(), path));
   } else {
     CheckIo(CreateBbsList(u.BbsList(), path));

@@ -19,17 +19,17 @@ namespace {
 // ---- Fixtures in each package's published layout ----------------------
 
 std::string DoorSys(const std::string& port, const std::string& baud, const std::string& graphics,
-                    const std::string& node = "3") {
+                    const std::string& node = "3", const std::string& minutes = "126") {
   return CrLf({port, baud, "8", node, "19200", "Y", "Y", "Y", "Y", "Rick Greer", "Lewisville, Tx.",
                "214 221-7814", "214 221-7814", "PASSWORD", "110", "1456", "03/14/88", "7560",
-               "126", graphics, "23", "Y", "1,2,3,4,5,6,7", "7", "12/31/99", "14", "Y", "0", "0",
+               minutes, graphics, "23", "Y", "1,2,3,4,5,6,7", "7", "12/31/99", "14", "Y", "0", "0",
                "0", "999"});
 }
 
 std::string Dorinfo(const std::string& port, const std::string& speed, const std::string& last,
-                    const std::string& graphics) {
+                    const std::string& graphics, const std::string& minutes = "45") {
   return CrLf({"THE VEK BOARD", "JOHN", "SYSOP", port, speed, "0", "JANE", last, "DALLAS, TX",
-               graphics, "50", "45", "-1"});
+               graphics, "50", minutes, "-1"});
 }
 
 std::string Callinfo(const std::string& code, const std::string& port = "COM2") {
@@ -167,7 +167,18 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"ChainTxtSecondsWithFraction", "CHAIN.TXT", LfOnly(ChainTxt("   32760.00")),
                    ReadChainTxt, {"Wendy Wiv", 14400, 2, true, 255, 546, 0}},
         FormatCase{"Tribbs", "TRIBBS.SYS", TribbsSys(), ReadTribbsSys,
-                   {"Tri Caller", 38400, 3, true, 25, 77, 5}}),
+                   {"Tri Caller", 38400, 3, true, 25, 77, 5}},
+        // Minutes the session cannot hold are clamped, never wrapped.
+        FormatCase{"DoorSysMinutesAbove16Bits", "DOOR.SYS",
+                   DoorSys("COM2:", "14400", "GR", "3", "40000"), ReadDoorSys,
+                   {"Rick Greer", 14400, 2, true, 110, 32767, 3}},
+        FormatCase{"DorinfoNegativeMinutes", "DORINFO1.DEF",
+                   Dorinfo("COM2", "2400 BAUD,N,8,1", "DOE", "1", "-5"), ReadDorinfo,
+                   {"JANE DOE", 2400, 2, true, 50, 0, 0}},
+        FormatCase{"ChainTxtSecondsAbove16Bits", "CHAIN.TXT", ChainTxt("40000"), ReadChainTxt,
+                   {"Wendy Wiv", 14400, 2, true, 255, 666, 0}},
+        FormatCase{"ChainTxtMinutesAbove16Bits", "CHAIN.TXT", ChainTxt("2400000"), ReadChainTxt,
+                   {"Wendy Wiv", 14400, 2, true, 255, 32767, 0}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // ---- Failures -------------------------------------------------------------

@@ -143,6 +143,35 @@ TEST(DoorStartup, FailureLines) {
   }
 }
 
+// A drop file that names no caller (empty, garbage, or a blank name line)
+// is a start-up failure: there is nobody to play for.
+TEST(DoorStartup, DropFileWithoutACallerNameFails) {
+  struct Case {
+    const char* label;
+    const char* type;
+    const char* file;
+    std::string bytes;
+    const char* tail;
+  };
+  const Case cases[] = {
+      {"empty DOOR.SYS", "GAP", "DOOR.SYS", "", "DOOR.SYS has no caller name!"},
+      {"garbage DOOR.SYS", "GAP", "door.sys", "\x01\x02\xff\r\n", "DOOR.SYS has no caller name!"},
+      {"blank name line", "GAP", "DOOR.SYS",
+       CrLf({"COM0:", "0", "8", "1", "0", "Y", "Y", "Y", "Y", "   ", "Here", "1", "2", "PW", "50",
+             "1", "01/01/96", "600", "44", "GR"}),
+       "DOOR.SYS has no caller name!"},
+      {"empty DORINFO1.DEF", "RBBS", "DORINFO1.DEF", "", "DORINFO1.DEF has no caller name!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    StartupRun run;
+    run.dir.Write(c.file, c.bytes);
+    std::string cfg = run.Config(c.type, run.dir.Path());
+    EXPECT_EQ(FailureLine(run.rec, [&] { run.Run({cfg}); }),
+              Failure(" ERROR: " + UpperCase(run.dir.Path()) + c.tail));
+  }
+}
+
 TEST(DoorStartup, NoParameters) {
   StartupRun run;
   EXPECT_EQ(FailureLine(run.rec, [&] { run.Run({}); }),

@@ -227,6 +227,25 @@ TEST(DoorGetKey, CarrierLostBeforeOrDuringAWaitEndsAtOnceWithTheMessage) {
   }
 }
 
+// A caller who hangs up during a pause (the computer's turn, the summary,
+// a drill) ends it within a slice; a local session's pause runs its course.
+TEST(WaitMs, AHangUpEndsThePauseAtOnce) {
+  for (int64_t hangup : {int64_t{0}, int64_t{1200}}) {
+    DoorFixture f(true);
+    f.line.HangUp(hangup);
+    f.door->WaitMs(10000);
+    EXPECT_LE(f.NowMs(), hangup + 50) << hangup;
+    EXPECT_TRUE(f.door->HungUp());
+    auto end = f.Ends([&] { f.door->DoorGetKey(); });
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->Code(), 0);
+  }
+  DoorFixture local(false);
+  local.door->WaitMs(10000);
+  EXPECT_EQ(local.NowMs(), 10000);
+  EXPECT_FALSE(local.door->HungUp());
+}
+
 TEST(DoorGetKey, IdleWaitPresentsTheScreenAndBlocksAtMostASecond) {
   DoorFixture f(false);
   int waits = 0;
@@ -372,6 +391,13 @@ TEST(SysopKeys, F6AndF7TakeAndGiveFiveMinutes) {
   EXPECT_EQ(f.door->DoorGetKey(), 'b');
   EXPECT_EQ(f.Text(66, 25, 14), "Time Left : 15");
   EXPECT_EQ(f.Sent(), "");  // the caller sees none of it
+
+  // At the most the session holds, F7 gives nothing more instead of wrapping.
+  f.session.MinutesAllowed = 32765;
+  f.SysopExtended(0x41);
+  f.CallerKeys("c");
+  EXPECT_EQ(f.door->DoorGetKey(), 'c');
+  EXPECT_EQ(f.session.MinutesAllowed, 32767);
 }
 
 TEST(SysopKeys, F6BelowZeroEndsAtTheNextKeyWait) {

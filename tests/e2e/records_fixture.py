@@ -63,16 +63,16 @@ class Player:
 HEADER = Player(first="1.0")
 
 
-def write_players(root, players):
-    """OILUSER.DAT: the header record, then `players` as records 1, 2, ..."""
-    with open(os.path.join(root, "OILUSER.DAT"), "wb") as f:
+def write_players(root, players, name="OILUSER.DAT"):
+    """OILUSER.DAT (or `name`): the header record, then `players` as records 1, 2, ..."""
+    with open(os.path.join(root, name), "wb") as f:
         for player in [HEADER] + list(players):
             f.write(player.encode())
 
 
-def read_players(root):
-    """Every record of OILUSER.DAT, the header first."""
-    with open(os.path.join(root, "OILUSER.DAT"), "rb") as f:
+def read_players(root, name="OILUSER.DAT"):
+    """Every record of OILUSER.DAT (or `name`), the header first."""
+    with open(os.path.join(root, name), "rb") as f:
         data = f.read()
     assert len(data) % PLAYER_SIZE == 0, len(data)
     return [Player.decode(data[i:i + PLAYER_SIZE]) for i in range(0, len(data), PLAYER_SIZE)]
@@ -127,11 +127,11 @@ class HighScores:
                            for i in range(10)])
 
 
-def write_high_scores(root, scores):
-    with open(os.path.join(root, "HISCORE.DAT"), "wb") as f:
+def write_high_scores(root, scores, name="HISCORE.DAT"):
+    with open(os.path.join(root, name), "wb") as f:
         f.write(scores.encode())
 
 
-def read_high_scores(root):
-    with open(os.path.join(root, "HISCORE.DAT"), "rb") as f:
+def read_high_scores(root, name="HISCORE.DAT"):
+    with open(os.path.join(root, name), "rb") as f:
         return HighScores.decode(f.read())

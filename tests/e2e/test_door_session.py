@@ -1,11 +1,13 @@
 """A caller on a pseudo-terminal plays the door from the title to the thanks screen."""
 
+import concurrent.futures
 import dataclasses
 import os
 import re
 import subprocess
 import tempfile
 import time
+import traceback
 
 from records_fixture import (EMPTY, PLAYER_SIZE, Entry, HighScores, Player, read_high_scores,
                              read_players)
@@ -84,6 +86,45 @@ def answer(caller, prompt, keys):
     caller.wait_for(prompt)
     caller.pump(0.25)
     caller.type(keys)
+
+
+def visit_and_leave(root, faketime=None, at_menu=None):
+    """One caller session from the title that quits at the main menu, after `at_menu(caller)`
+    when given; the door must end with code 0. Returns the caller, its line closed."""
+    caller = Caller()
+    proc = start_door(root, caller, faketime=faketime)
+    try:
+        answer(caller, "Press a key to continue", "x")
+        if at_menu:
+            at_menu(caller)
+        answer(caller, "Please Choose P, H, I, or Q", "q")
+        answer(caller, "Quit Now?", "y")
+        answer(caller, "Would You Like To View The Scores?", "n")
+        answer(caller, "Would You Like To Leave The Sysop Feedback?", "n")
+        caller.wait_for("Thanks for Playing Vek Oil, Jane")
+        assert finish(proc) == 0
+        caller.pump()
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+        caller.hang_up()
+    return caller
+
+
+def run_together(jobs):
+    """Runs every job of `jobs` (name -> function) at the same time, each in a thread of its
+    own, and fails with the name and the reason of every job that failed."""
+    failures = []
+    with concurrent.futures.ThreadPoolExecutor(max_workers=len(jobs)) as pool:
+        futures = {pool.submit(job): name for name, job in jobs.items()}
+        for future in concurrent.futures.as_completed(futures):
+            try:
+                future.result()
+            except BaseException as e:
+                failures.append("%s: %s\n%s" % (futures[future], type(e).__name__,
+                                                 traceback.format_exc(limit=-2)))
+    assert not failures, "\n\n".join(sorted(failures))
 
 
 def finish(proc, timeout=30):

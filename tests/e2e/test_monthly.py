@@ -8,8 +8,7 @@ import pytest
 
 from records_fixture import (EMPTY, HEADER, Entry, HighScores, Player, read_high_scores,
                              read_players, write_high_scores, write_players)
-from test_door_session import answer, finish, make_bbs, start_door
-from vekterm import Caller
+from test_door_session import make_bbs, visit_and_leave
 
 MAINTENANCE_TEXT = "Performing Monthly Maintenance Activities... Please wait."
 
@@ -28,22 +27,7 @@ LEADER_TABLE = [Entry("JANE CALLER", "03/28/26", 5, 9, 120000),
 
 def enter_and_quit(root, faketime):
     """One caller session under `faketime` that quits at the main menu; returns what was sent."""
-    caller = Caller()
-    proc = start_door(root, caller, faketime=faketime)
-    try:
-        answer(caller, "Press a key to continue", "x")
-        answer(caller, "Please Choose P, H, I, or Q", "q")
-        answer(caller, "Quit Now?", "y")
-        answer(caller, "Would You Like To View The Scores?", "n")
-        answer(caller, "Would You Like To Leave The Sysop Feedback?", "n")
-        caller.wait_for("Thanks for Playing Vek Oil, Jane")
-        assert finish(proc) == 0
-    finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
-    caller.pump()
-    return caller.raw.decode("cp437")
+    return visit_and_leave(root, faketime=faketime).raw.decode("cp437")
 
 
 def read_lines(path):

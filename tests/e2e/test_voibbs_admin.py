@@ -326,14 +326,14 @@ def test_about_box(utility):
 
 def test_a_run_time_error_leaves_its_screen_and_the_terminal_as_it_was(utility):
     u = utility(bbss=None)
-    os.mkdir(u.path("MASTIBBS.DAT"))  # cannot be opened as the BBS list
+    os.mkdir(u.path("MASTIBBS.DAT"))  # no file: neither opened nor made as the BBS list
     code, before, after = terminal_check(u.stem)
-    assert code == 5
+    assert code == 2
     assert before == after
-    screen = u.wait_for("Program terminated with error number: 5")
-    assert "■ DOS ERROR: File access denied" in screen
+    screen = u.wait_for("Program terminated with error number: 2")
+    assert "■ DOS ERROR: File not found" in screen
     assert "Error Occurred at: 0001:0001" in screen
-    assert "The requested file is open by another user/window" in screen
+    assert "A file was not found that was needed for proper" in screen
     assert u.log().count("Compile Date: 12/1/95") == 1
 
 

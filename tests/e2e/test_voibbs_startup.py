@@ -9,8 +9,8 @@ import subprocess
 
 import pytest
 
-from league_fixture import (BBS_SIZE, SCORE_FILE_SIZE, integrity_sum, league_dir, slots,
-                            voibbs_cfg_lines)
+from league_fixture import (BBS_SIZE, SCORE_FILE_SIZE, bbs_list, integrity_sum, league_dir,
+                            slots, voibbs_cfg_lines)
 from vekterm import binary
 
 USAGE = [
@@ -151,10 +151,21 @@ def test_reset_writes_an_empty_league_score_file(tmp_path):
     assert data[19:] == bytes(SCORE_FILE_SIZE - 19)  # empty scorers and entries
 
 
+def test_a_bbs_list_named_in_lower_case_is_the_one_used(tmp_path):
+    root = league_dir(tmp_path)
+    listing = bbs_list([("Vek Central", "Ann Host", "Springfield", "555-0101")])
+    with open(os.path.join(root, "mastibbs.dat"), "wb") as f:
+        f.write(listing)
+    assert run(root, "RESET").returncode == 0
+    with open(os.path.join(root, "mastibbs.dat"), "rb") as f:
+        assert f.read() == listing  # opened as it is, not made again
+    assert not os.path.exists(os.path.join(root, "MASTIBBS.DAT"))
+
+
 def test_an_unopenable_bbs_list_is_a_run_time_error(tmp_path):
     root = league_dir(tmp_path)
-    os.mkdir(os.path.join(root, "MASTIBBS.DAT"))
+    os.mkdir(os.path.join(root, "MASTIBBS.DAT"))  # a directory is no file to open or make
     result = run(root, "RESET")
-    assert result.returncode == 5
-    assert messages(root)[2:] == ["Program terminated with error number: 5",
+    assert result.returncode == 2
+    assert messages(root)[2:] == ["Program terminated with error number: 2",
                                   "Error Occurred at: 0001:0001", "Compile Date: 12/1/95"]

@@ -129,6 +129,27 @@ TEST_F(MonthlyTest, SameMonthNumberAYearLaterDoesNothing) {
   EXPECT_EQ(env.screen.RowText(3), std::string(80, ' '));
 }
 
+// Two nodes starting the month's first sessions together: this one read the
+// old table, another has done the maintenance since and its caller played.
+// Looking again under the lock, this node leaves both alone.
+TEST_F(MonthlyTest, MaintenanceAnotherNodeHasJustDoneIsNotRunAgain) {
+  Prepare("11/30/26", Entry("BOB SMITH", 60000));
+  HighScoreRecord done = scores.Record();
+  done.MaintenanceDate = "12/01/26";
+  done.Table = {};
+  done.Table[0] = Entry("ANN SMITH", 30000);
+  HighScores other{players, env.config, env.context, ""};
+  other.Record() = done;
+  other.WriteHighScores();
+  PlayerRecord played_since = Played("ANN");
+  CheckIo(players.File().Write(1, EncodePlayerRecord(played_since)));
+
+  MonthlyMaintenance(*env.widgets, players, scores, env.config, env.context);
+  EXPECT_EQ(Stored(), done);
+  EXPECT_EQ(StoredPlayer(1), played_since);
+  EXPECT_FALSE(FileExists(env.config.AsciiBulletinPath));
+}
+
 // The reset reads and rewrites the file in pieces: every record of a file
 // of several pieces loses its month and keeps the rest.
 TEST_F(MonthlyTest, ResetReachesEveryRecordOfALargeFile) {

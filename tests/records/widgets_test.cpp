@@ -92,6 +92,15 @@ TEST_F(WidgetsTest, PauseEndsOnAKeyAndLeavesIt) {
   EXPECT_EQ(f.clock.MonotonicMs() - again, 2000);
 }
 
+TEST(WidgetsHangUp, PauseEndsWhenTheCallerHangsUp) {
+  DoorFixture f(true);
+  Widgets w(*f.door, "Test BBS", true);
+  f.line.HangUp(3000);
+  w.PauseMs(10000);
+  EXPECT_GE(f.NowMs(), 3000);
+  EXPECT_LE(f.NowMs(), 3005);
+}
+
 TEST_F(WidgetsTest, ReadKeyFromUpperCasesAndSkipsOthers) {
   Later("zq3d");
   const auto [key, pos] = w.ReadKeyFrom("DBPQ");
