@@ -59,8 +59,44 @@ Run RunCaptured(const std::vector<std::string>& argv) {
   return run;
 }
 
-std::string NotAnOption(const std::string& path) {
-  return path.starts_with("-") ? "./" + path : path;
+// unzip's output with the link's name replaced by the archive's own.
+std::string Named(std::string text, const std::string& link, const std::string& shown) {
+  for (size_t at = text.find(link); at != std::string::npos;
+       at = text.find(link, at + shown.size()))
+    text.replace(at, link.size(), shown);
+  return text;
+}
+
+// Checks the names stored in the archive (`archive` names it for unzip,
+// `shown` for the sysop) and unpacks it into `staging`, folders dropped.
+// 0, or the code of the failure.
+int Unpack(const std::string& unzip, const std::string& shown, const std::string& archive,
+           const std::string& staging) {
+  // The names as stored, before unzip's own clean-up of them.
+  Run list = RunCaptured({unzip, "-Z1", archive});
+  if (list.code != 0) {
+    Print(Named(list.output, archive, shown));
+    return list.code;
+  }
+  size_t start = 0;
+  while (start < list.output.size()) {
+    size_t end = list.output.find('\n', start);
+    std::string_view name = std::string_view(list.output).substr(start, end - start);
+    if (LeavesDirectory(name)) {
+      Print("PKUNZIP: " + shown + " holds \"" + std::string(name) +
+            "\", a path outside the target directory: nothing unpacked\n");
+      return kUnsafe;
+    }
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  // An empty password: an encrypted archive fails instead of asking at the
+  // terminal.
+  Run unpack = RunCaptured({unzip, "-qq", "-o", "-j", "-P", "", archive, "-d", staging});
+  Print(Named(unpack.output, archive, shown));
+  if (unpack.code != 0)
+    Print("PKUNZIP: unzip failed on " + shown + " (code " + std::to_string(unpack.code) + ")\n");
+  return unpack.code;
 }
 
 }  // namespace
@@ -70,7 +106,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Usage: PKUNZIP -o <archive> <directory>\n");
     return kUsage;
   }
-  const std::string archive = NotAnOption(argv[2]);
   std::string dir = argv[3];
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   if (!vek::DirectoryExists(dir)) {
@@ -84,39 +119,22 @@ int main(int argc, char** argv) {
     return kNoUnzip;
   }
 
-  // The names as stored, before unzip's own clean-up of them.
-  Run list = RunCaptured({unzip, "-Z1", archive});
-  if (list.code != 0) {
-    Print(list.output);
-    return list.code;
-  }
-  size_t start = 0;
-  while (start < list.output.size()) {
-    size_t end = list.output.find('\n', start);
-    std::string_view name = std::string_view(list.output).substr(start, end - start);
-    if (LeavesDirectory(name)) {
-      Print("PKUNZIP: " + std::string(argv[2]) + " holds \"" + std::string(name) +
-            "\", a path outside the target directory: nothing unpacked\n");
-      return kUnsafe;
-    }
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-
-  // Unpacked first into a private folder inside the target, then each plain
-  // file renamed into place. An empty password: an encrypted archive fails
-  // instead of asking at the terminal.
-  std::string staging = dir + "/.pkunzip-XXXXXX";
-  if (!mkdtemp(staging.data())) {
+  // unzip takes its archive argument for a pattern ("*", "?", "[...]" match
+  // other archives, and "X" also opens "X.zip"): it is given a link of a
+  // fixed name to the archive instead, in a private folder inside the
+  // target, whose "files" folder takes the unpacked files.
+  std::string work = dir + "/.pkunzip-XXXXXX";
+  if (!mkdtemp(work.data())) {
     Print("PKUNZIP: cannot create a folder in " + dir + "\n");
     return kNoDirectory;
   }
-  Run unpack = RunCaptured({unzip, "-qq", "-o", "-j", "-P", "", archive, "-d", staging});
-  Print(unpack.output);
-  int code = unpack.code;
-  if (code != 0)
-    Print("PKUNZIP: unzip failed on " + std::string(argv[2]) + " (code " + std::to_string(code) +
-          ")\n");
+  const std::string link = work + "/archive.zip";
+  const std::string staging = work + "/files";
+  char* real = realpath(argv[2], nullptr);
+  bool linked = real && symlink(real, link.c_str()) == 0 && mkdir(staging.c_str(), 0700) == 0;
+  std::free(real);
+  int code = linked ? Unpack(unzip, argv[2], link, staging) : kNoDirectory;
+  if (!linked) Print("PKUNZIP: cannot open " + std::string(argv[2]) + "\n");
   if (code == 0) {
     for (const std::string& name : vek::MatchingNames(staging, "*")) {
       std::string from = staging + "/" + name;
@@ -133,6 +151,6 @@ int main(int argc, char** argv) {
       Print("  Inflating: " + name + "\n");
     }
   }
-  vek::DeleteTree(staging);
+  vek::DeleteTree(work);
   return code;
 }

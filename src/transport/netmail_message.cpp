@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "door/utils.h"
+#include "platform/file_resolver.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
 #include "transport/fido_address.h"
@@ -67,48 +68,70 @@ uint16_t GetWord(std::span<const uint8_t> bytes, size_t at) {
   return static_cast<uint16_t>(lo | (hi << 8));
 }
 
-// Splits the message text into lines as a reader shows them. A new line is
-// begun only when a character arrives for it, so a text that ends with CR
-// has no empty last line.
-std::vector<std::string> TextLines(std::span<const uint8_t> text) {
-  std::vector<std::string> lines(1);
-  bool next_line = false;  // the next character goes to a new line
-  // Begins a line holding `carried`; false when that would be line 99.
-  auto begin_line = [&](std::string carried) {
-    if (lines.size() == kMaxMessageLines - 1) {
-      lines.emplace_back(kTooManyLines);
-      return false;
+// Splits the message text into lines as a reader shows them, fed in pieces
+// as the file is read, so that a damaged file of any size costs no more
+// memory than its first 99 lines. A new line is begun only when a
+// character arrives for it, so a text that ends with CR has no empty last
+// line.
+class TextSplitter {
+ public:
+  // Takes the next bytes of the text; false once the text is complete
+  // (its NUL, or the line that would be the 99th), when the rest is not read.
+  bool Feed(std::span<const uint8_t> text) {
+    for (uint8_t byte : text) {
+      if (done_) break;
+      Take(byte);
     }
-    lines.push_back(std::move(carried));
-    return true;
-  };
-  for (uint8_t byte : text) {
-    if (byte == 0) break;
-    if (byte == kLf || byte == kSoftReturn) continue;
-    if (next_line) {
-      next_line = false;
-      if (!begin_line({})) break;
+    return !done_;
+  }
+  std::vector<std::string> Lines() && { return std::move(lines_); }
+
+ private:
+  void Take(uint8_t byte) {
+    if (byte == 0) {
+      done_ = true;
+      return;
+    }
+    if (byte == kLf || byte == kSoftReturn) return;
+    if (next_line_) {
+      next_line_ = false;
+      if (!BeginLine({})) return;
     }
     if (byte == kCr) {
-      next_line = true;
-      continue;
+      next_line_ = true;
+      return;
     }
-    std::string& line = lines.back();
+    std::string& line = lines_.back();
     line.push_back(static_cast<char>(byte));
-    if (line.size() < kWrapAt) continue;
+    if (line.size() < kWrapAt) return;
     size_t blank = line.rfind(' ');
     if (blank != std::string::npos && blank + 1 >= kWrapBlankFrom) {
       std::string carried = line.substr(blank + 1);
       line.resize(blank);
       if (!carried.empty()) {
-        if (!begin_line(std::move(carried))) break;
-        continue;
+        BeginLine(std::move(carried));
+        return;
       }
     }
-    next_line = true;
+    next_line_ = true;
   }
-  return lines;
-}
+
+  // Begins a line holding `carried`; false when that would be line 99,
+  // which takes the error text and ends the text.
+  bool BeginLine(std::string carried) {
+    if (lines_.size() == kMaxMessageLines - 1) {
+      lines_.emplace_back(kTooManyLines);
+      done_ = true;
+      return false;
+    }
+    lines_.push_back(std::move(carried));
+    return true;
+  }
+
+  std::vector<std::string> lines_ = std::vector<std::string>(1);
+  bool next_line_ = false;  // the next character goes to a new line
+  bool done_ = false;
+};
 
 // The number a message file's name stands for: the characters before the
 // first ".", or their leading digits; 0 when there are none.
@@ -194,7 +217,11 @@ std::vector<uint8_t> EncodeMessage(const NetmailMessage& m) {
   return out;
 }
 
-NetmailMessage DecodeMessage(std::span<const uint8_t> bytes) {
+namespace {
+
+// The header fields of a message from its first bytes (missing bytes read
+// as NULs).
+NetmailMessage DecodeHeader(std::span<const uint8_t> bytes) {
   NetmailMessage m;
   m.from = GetField(bytes, kFromAt, kFromSize, kNameChars);
   m.to = GetField(bytes, kToAt, kToSize, kNameChars);
@@ -206,22 +233,50 @@ NetmailMessage DecodeMessage(std::span<const uint8_t> bytes) {
   m.attribute = GetWord(bytes, kReplyToAt + 2);
   m.next_reply = GetWord(bytes, kReplyToAt + 4);
   static_assert(kTimesReadAt + 2 == kDestNodeAt);
-  std::span<const uint8_t> text = bytes.size() > kMessageHeaderSize
-                                      ? bytes.subspan(kMessageHeaderSize)
-                                      : std::span<const uint8_t>{};
-  m.lines = TextLines(text);
+  return m;
+}
+
+}  // namespace
+
+NetmailMessage DecodeMessage(std::span<const uint8_t> bytes) {
+  NetmailMessage m = DecodeHeader(bytes);
+  TextSplitter text;
+  if (bytes.size() > kMessageHeaderSize) text.Feed(bytes.subspan(kMessageHeaderSize));
+  m.lines = std::move(text).Lines();
   return m;
 }
 
 NetmailMessage ReadMessage(const std::string& path) {
-  std::string bytes;
-  if (ReadWholeFile(path, bytes) != 0) {
-    NetmailMessage deleted;
-    deleted.from = "DELETED";
-    return deleted;
+  NetmailMessage deleted;
+  deleted.from = "DELETED";
+  // A FIFO or a device under a message's name reads as a file that cannot
+  // be opened.
+  int fd = -1;
+  if (OpenNamedFile(path, O_RDONLY, fd) != 0) return deleted;
+  // The header, then the text piece by piece up to its end: whatever lies
+  // beyond is never read.
+  std::vector<uint8_t> header;
+  TextSplitter text;
+  uint8_t buffer[8192];
+  bool more = true;
+  while (more) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      close(fd);
+      return deleted;
+    }
+    if (n == 0) break;
+    std::span<const uint8_t> piece(buffer, static_cast<size_t>(n));
+    size_t to_header = std::min(piece.size(), kMessageHeaderSize - header.size());
+    header.insert(header.end(), piece.begin(),
+                  piece.begin() + static_cast<std::ptrdiff_t>(to_header));
+    more = text.Feed(piece.subspan(to_header));
   }
-  return DecodeMessage(
-      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+  close(fd);
+  NetmailMessage m = DecodeHeader(header);
+  m.lines = std::move(text).Lines();
+  return m;
 }
 
 std::vector<std::string> MessageFiles(const std::string& netmail_dir) {

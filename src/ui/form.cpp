@@ -88,6 +88,8 @@ FormEnd Form::Run(Console& console, int first) {
     if (!read) continue;
     const Key key = *read;
     ClearMessage(screen);
+    const bool replace = field.replace_preset;
+    field.replace_preset = false;
 
     if (key.Is(kEsc)) {
       Display(screen);
@@ -109,10 +111,13 @@ FormEnd Form::Run(Console& console, int first) {
       pos = 0;
     } else if (key.IsScan(scan::kEnd)) {
       pos = field.value.size();
-    } else if (key.Is(kBackspace) || key.Is(127)) {
-      if (pos > 0) field.value.erase(--pos, 1);
-    } else if (key.IsScan(scan::kDel)) {
-      if (pos < field.value.size()) field.value.erase(pos, 1);
+    } else if (key.Is(kBackspace) || key.Is(127) || key.IsScan(scan::kDel)) {
+      const bool back = !key.IsScan(scan::kDel);
+      if (back ? pos > 0 : pos < field.value.size()) field.value.erase(back ? --pos : pos, 1);
+      // What moves up to the front takes the mask's capital too.
+      if (field.mask == Mask::kFirstUpper && pos == 0 && !field.value.empty()) {
+        field.value[0] = static_cast<char>(Upper(static_cast<uint8_t>(field.value[0])));
+      }
     } else if (!key.Extended() && key.ch >= 32) {
       if (field.mask == Mask::kUpperLetter) {
         if (uint8_t c = Accept(field, 0, key.ch)) {
@@ -124,10 +129,14 @@ FormEnd Form::Run(Console& console, int first) {
         }
         continue;
       }
-      const uint8_t c = Accept(field, pos, key.ch);
+      const uint8_t c = Accept(field, replace ? 0 : pos, key.ch);
       if (c == 0) {
+        field.replace_preset = replace;  // a refused key changes nothing
         console.Beep();
         ShowMessage(screen, field.mask == Mask::kDigits ? kDigitsOnlyMessage : kLetterOnlyMessage);
+      } else if (replace) {
+        field.value.assign(1, static_cast<char>(c));
+        pos = 1;
       } else if (field.value.size() >= Width(field)) {
         console.Beep();
         ShowMessage(screen, kFieldFullMessage);

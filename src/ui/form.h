@@ -29,6 +29,9 @@ struct Field {
   int width = 1;
   Mask mask = Mask::kAny;
   std::string value;
+  // The value is a preset answer: a character typed before anything else
+  // is done in the field replaces it instead of joining it.
+  bool replace_preset = false;
 };
 
 struct FormStyle {

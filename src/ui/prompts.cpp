@@ -26,7 +26,7 @@ std::optional<int32_t> AskNumber(Console& console, int col, int row, std::string
   form.style = style.field;
   form.enter_saves = true;
   form.fields.push_back(Field{col + 1 + static_cast<int>(prompt.size()), row + 1, digits,
-                              Mask::kDigits, std::to_string(preset)});
+                              Mask::kDigits, std::to_string(preset), true});
   const FormEnd end = form.Run(console);
   saved.Restore(screen);
   if (end == FormEnd::kQuit) return std::nullopt;

@@ -22,8 +22,9 @@ struct PromptStyle {
 };
 
 // A framed one-line box at column, row: the prompt, then a field of
-// `digits` digits preset to `preset`. Enter or F10 accept; Esc gives none.
-// An empty field reads as 0.
+// `digits` digits preset to `preset`, which the first digit typed replaces
+// (after a cursor key or Backspace, typing edits it). Enter or F10 accept;
+// Esc gives none. An empty field reads as 0.
 std::optional<int32_t> AskNumber(Console& console, int col, int row, std::string_view prompt,
                                  int digits, int32_t preset, const PromptStyle& style = {});
 

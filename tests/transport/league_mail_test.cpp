@@ -162,6 +162,34 @@ TEST_F(LeagueMailTest, TakenArchivesAreUnpackedIntoInfiles) {
   EXPECT_NE(window.find("Inflating: VOIBBS.DAT"), std::string::npos);
 }
 
+// An archive's name comes from a sender's subject: pattern characters in it
+// name that one archive only, never the others of INZIP.
+TEST_F(LeagueMailTest, EachArchiveIsUnpackedByItsOwnNameWhateverItHolds) {
+  UsePackers();
+  MakeZip(Bbs("INZIP/A[1].VO"), {{"FIRST.DAT", "1"}});
+  MakeZip(Bbs("INZIP/A1.VO"), {{"SECOND.DAT", "2"}});
+  MakeZip(Bbs("INZIP/*.VO"), {{"THIRD.DAT", "3"}});
+  MakeZip(Bbs("INZIP/B C.VO"), {{"FOURTH.DAT", "4"}});
+  struct Case {
+    const char* archive;
+    const char* holds;
+  } cases[] = {{"A[1].VO", "FIRST.DAT"}, {"*.VO", "THIRD.DAT"}, {"B C.VO", "FOURTH.DAT"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.archive);
+    std::filesystem::remove_all(Path("check"));
+    std::filesystem::create_directories(Path("check"));
+    EXPECT_EQ(RunProgram("PKUNZIP", {"-o", Bbs(std::string("INZIP/") + c.archive), Path("check")},
+                         [](std::string_view) {}),
+              0);
+    EXPECT_EQ(Names(Path("check")), (std::vector<std::string>{c.holds}));
+  }
+  UnpackArchives(context, "VO");
+  EXPECT_EQ(Names(Bbs("INFILES")),
+            (std::vector<std::string>{"FIRST.DAT", "FOURTH.DAT", "SECOND.DAT", "THIRD.DAT"}));
+  EXPECT_TRUE(Names(Bbs("INZIP")).empty());
+  EXPECT_TRUE(log.empty());
+}
+
 TEST_F(LeagueMailTest, AnArchiveNamingFilesOutsideInfilesIsRefusedWhole) {
   UsePackers();
   const std::string outside = Path("outside");
@@ -266,7 +294,18 @@ TEST_F(LeagueMailTest, RoutesSendTheSameFilesToEveryDownlink) {
   WriteFile(Bbs("OUTFILES/VOIBBS.DAT"), "league");
   ProcessRoutes(context, "VO");
   EXPECT_TRUE(Names(Bbs("OUTFILES")).empty());
-  EXPECT_EQ(ReadFile(Bbs("OUTZIP/NODE3.VO")), ReadFile(Bbs("OUTZIP/NODE4.VO")));
+  // Both archives hold the same file (their bytes differ by the time
+  // stamps that zip stores).
+  for (const char* archive : {"NODE3.VO", "NODE4.VO"}) {
+    SCOPED_TRACE(archive);
+    std::filesystem::remove_all(Path("check"));
+    std::filesystem::create_directories(Path("check"));
+    ASSERT_EQ(RunProgram("PKUNZIP", {"-o", Bbs(std::string("OUTZIP/") + archive), Path("check")},
+                         [](std::string_view) {}),
+              0);
+    EXPECT_EQ(Names(Path("check")), (std::vector<std::string>{"VOIBBS.DAT"}));
+    EXPECT_EQ(ReadFile(Path("check/VOIBBS.DAT")), "league");
+  }
   NetmailMessage crash = ReadMessage(Path("netmail/2.msg"));
   NetmailMessage hold = ReadMessage(Path("netmail/3.msg"));
   EXPECT_EQ(crash.subject, Bbs("OUTZIP/NODE3.VO"));

@@ -51,9 +51,15 @@ class MailTest : public ::testing::Test {
     context.clear_window = [this] { window.clear(); };
     const char* path = std::getenv("PATH");
     saved_path_ = path ? path : "";
+    // The league utility runs in its program directory, where a program is
+    // looked for before PATH: a packer lying where the test started (the
+    // build directory) must not be found.
+    saved_cwd_ = std::filesystem::current_path();
+    std::filesystem::current_path(Path("bbs"));
   }
 
   void TearDown() override {
+    std::filesystem::current_path(saved_cwd_);
     setenv("PATH", saved_path_.c_str(), 1);
     std::filesystem::remove_all(dir_);
   }
@@ -106,6 +112,7 @@ class MailTest : public ::testing::Test {
 
  private:
   std::string saved_path_;
+  std::filesystem::path saved_cwd_;
 };
 
 }  // namespace vek::test

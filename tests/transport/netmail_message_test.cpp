@@ -1,7 +1,9 @@
 #include "transport/netmail_message.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <fstream>
 #include <random>
 
 #include "mail_fixture.h"
@@ -176,6 +178,40 @@ TEST_F(NetmailMessageTest, AMessageThatCannotBeOpenedReadsAsDeleted) {
   NetmailMessage m = ReadMessage(Path("netmail/9.msg"));
   EXPECT_EQ(m.from, "DELETED");
   EXPECT_TRUE(m.lines.empty());
+}
+
+// The bytes this process has read so far ("rchar" of /proc/self/io); -1
+// when the kernel does not count them.
+long long BytesReadSoFar() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long long value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return -1;
+}
+
+// A damaged message file costs no more than its text: the reading stops at
+// the text's NUL (a hole of 256 MB behind it is never read), and a FIFO
+// under a message's name reads as a file that cannot be opened instead of
+// blocking the scan.
+TEST_F(NetmailMessageTest, ReadingStopsAtTheEndOfTheTextAndNeverBlocks) {
+  const std::string huge = Path("netmail/2.msg");
+  Bytes bytes = HandBuiltLeagueMessage("1000102.VO", 0x0391);
+  WriteFile(huge, std::string(bytes.begin(), bytes.end()));
+  std::filesystem::resize_file(huge, 256u << 20);
+  const long long before = BytesReadSoFar();
+  NetmailMessage m = ReadMessage(huge);
+  const long long after = BytesReadSoFar();
+  EXPECT_EQ(m.subject, "1000102.VO");
+  EXPECT_EQ(m.lines.size(), 5u);
+  if (before >= 0) {
+    EXPECT_LT(after - before, 1 << 20);
+  }
+
+  const std::string fifo = Path("netmail/3.msg");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(ReadMessage(fifo).from, "DELETED");
 }
 
 TEST_F(NetmailMessageTest, Numbering) {

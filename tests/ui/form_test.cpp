@@ -45,6 +45,23 @@ TEST_F(FormTest, MasksShapeWhatIsTyped) {
   }
 }
 
+TEST_F(FormTest, FirstUpperHoldsWhenTheFirstCharacterIsDeleted) {
+  // Delete at the front, or Backspace over a character typed there: the one
+  // that moves up is upper-cased.
+  for (const bool with_delete : {true, false}) {
+    Form form = OneField(Mask::kFirstUpper, 30, with_delete ? "xthe oil" : "the oil");
+    Ext(scan::kHome);
+    if (with_delete) {
+      Ext(scan::kDel);
+    } else {
+      keys.Type("q\b");
+    }
+    Ext(scan::kF10);
+    form.Run(console);
+    EXPECT_EQ(form.Value(0), "The oil") << with_delete;
+  }
+}
+
 TEST_F(FormTest, RefusedKeysBeepAndShowTheFormsMessage) {
   Form form = OneField(Mask::kDigits, 4);
   const uint64_t beeps = screen.Beeps();

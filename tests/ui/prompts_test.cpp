@@ -24,8 +24,20 @@ TEST_F(PromptTest, NumberPromptStartsAtItsPresetAndPutsTheScreenBack) {
   EXPECT_EQ(shown.substr(21, 29), "\xBA  BBS Number To Edit: 1    \xBA");
   EXPECT_EQ(ScreenText(screen), before);
 
-  keys.Type("\b42\r");
-  EXPECT_EQ(AskNumber(console, 22, 10, "  BBS Number To Edit: ", 4, 1), 42);
+  // The first digit typed replaces the preset; after Backspace or a cursor
+  // key typing edits what is there, and a refused key keeps the preset.
+  struct Case {
+    bool left_first;
+    const char* typed;
+    int32_t number;
+  };
+  const Case cases[] = {{false, "2\r", 2}, {false, "x12\r", 12}, {false, "\b42\r", 42},
+                        {true, "3\r", 13}};
+  for (const Case& c : cases) {
+    if (c.left_first) Ext(scan::kLeft);
+    keys.Type(c.typed);
+    EXPECT_EQ(AskNumber(console, 22, 10, "  BBS Number To Edit: ", 4, 1), c.number) << c.typed;
+  }
   keys.Type("\b\r");  // an empty field is 0
   EXPECT_EQ(AskNumber(console, 22, 10, "  BBS Number To Edit: ", 4, 1), 0);
   keys.Type("7\x1b");
