@@ -25,15 +25,27 @@ namespace {
 constexpr int kHeapOverflow = 203;
 constexpr int kGeneralFault = 216;
 
-// Start-up from the command line, then the caller's port and the Door.
-Door& Start(DoorHost& host, const std::vector<std::string>& params) {
+// Start-up from the command line, then the caller's line and the Door. On
+// the stdio link the line opens first: start-up speaks to the caller there.
+Door& Start(DoorHost& host, std::vector<std::string>& params, const std::string& unknown) {
   StartupConsole console{
       [](std::string_view text) { WriteLocalText(text); },
       [](std::string_view text) { WriteLocalLine(text); },
       [] { return ReadLocalLine(0, 255); },
   };
+  if (host.Link().kind == LinkKind::kStdio) {
+    host.OpenLine();
+    console = host.LinkConsole();
+  }
+  if (!unknown.empty()) {
+    StartupFailure(console,
+                   std::string(1, kMessageMark) + " ERROR: Unknown switch '" + unknown + "'!");
+  }
   DoorStartup(params, host.session, console, SystemClock());
-  if (!host.session.IsLocal() && !host.OpenLine()) {
+  if (host.Link().kind == LinkKind::kSerial && host.session.SocketHandle >= 0) host.UseSocket();
+  if (host.Link().kind != LinkKind::kSerial) {
+    host.OpenLine();
+  } else if (!host.session.IsLocal() && !host.OpenLine()) {
     StartupFailure(console, std::string(1, kMessageMark) +
                                 " ERROR: Unable to open the serial port: " + host.LineError());
   }
@@ -47,11 +59,12 @@ int main(int argc, char** argv) {
   using namespace vek;
   InstallEndSignals();
   std::vector<std::string> params(argv + 1, argv + argc);
-  DoorHost host;
+  std::string unknown;
+  DoorHost host(TakeLinkSwitches(params, unknown));
   int code = 0;
   bool runtime_error = false;
   try {
-    Door& door = Start(host, params);  // refuses a command line without the file name
+    Door& door = Start(host, params, unknown);  // refuses a command line without the file name
     RunDoorProgram(door, params.at(0));
   } catch (const ProgramEnd& end) {
     code = end.Code();
@@ -68,7 +81,10 @@ int main(int argc, char** argv) {
   // then, so the report stays readable); the session's handler runs with it.
   host.Finish();
   if (runtime_error) {
-    for (const std::string& line : RuntimeErrorReport(code)) WriteLocalLine(line);
+    // On the stdio link standard output is the caller's: the report goes
+    // to standard error, the BBS's log.
+    int fd = host.Link().kind == LinkKind::kStdio ? 2 : 1;
+    for (const std::string& line : RuntimeErrorReport(code)) WriteLocalLine(line, fd);
   }
   return code;
 }

@@ -190,7 +190,7 @@ class LineChat {
     if (door_.IsRemote() && door_.RemoteByteWaiting()) {
       typed = true;
       door_.DoorSetColor(11, 0);
-      Type(door_.Line()->ComReadByte());
+      Type(door_.ReadRemoteKey());
     }
     if (!typed) door_.IdleWait(kPollMs);
     return true;

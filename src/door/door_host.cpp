@@ -1,36 +1,157 @@
 #include "door/door_host.h"
 
+#include <cstdlib>
 #include <span>
 #include <vector>
 
+#include "door/drop_files.h"
+#include "platform/local_text.h"
 #include "platform/program_end.h"
+#include "platform/signals.h"
 #include "platform/wait.h"
 
 namespace vek {
+namespace {
 
-DoorHost::DoorHost() : clock_(SystemClock()), line_(SystemClock()) {}
+// A logon on the link that nobody answers gives the node back after the
+// same three minutes a key wait allows.
+constexpr int64_t kLogonIdleMs = 3 * 60 * 1000;
+
+}  // namespace
+
+LinkChoice TakeLinkSwitches(std::vector<std::string>& params, std::string& unknown) {
+  LinkChoice link;
+  const char* utf8 = std::getenv("VEKOIL_UTF8");
+  link.utf8 = utf8 != nullptr && std::string_view(utf8) == "1";
+  std::vector<std::string> rest;
+  for (const std::string& p : params) {
+    if (p == "--stdio") {
+      link.kind = LinkKind::kStdio;
+    } else if (p == "--telnet") {
+      link.telnet = true;
+    } else if (p == "--utf8") {
+      link.utf8 = true;
+    } else if (p.rfind("--", 0) == 0) {
+      if (unknown.empty()) unknown = p;
+    } else {
+      rest.push_back(p);
+    }
+  }
+  if (link.kind != LinkKind::kStdio) link.telnet = false;
+  params = std::move(rest);
+  return link;
+}
+
+DoorHost::DoorHost(LinkChoice link)
+    : link_(link), clock_(SystemClock()), serial_(SystemClock()), line_(&serial_) {
+  if (link_.kind == LinkKind::kStdio) UseStream(0, 1, link_.telnet);
+  if (link_.utf8 && link_.kind == LinkKind::kSerial) WrapUtf8();
+}
+
+void DoorHost::UseSocket() {
+  link_.kind = LinkKind::kSocket;
+  link_.telnet = true;
+  UseStream(session.SocketHandle, session.SocketHandle, true);
+}
+
+void DoorHost::UseStream(int in_fd, int out_fd, bool telnet) {
+  // When the door owns the connection it asks for character mode itself.
+  stream_ = std::make_unique<StreamLine>(
+      in_fd, out_fd, StreamLine::Options{.telnet = telnet, .negotiate = telnet}, clock_);
+  line_ = stream_.get();
+  if (link_.utf8) WrapUtf8();
+}
+
+void DoorHost::WrapUtf8() {
+  utf8_ = std::make_unique<Utf8Line>(*line_);
+  line_ = utf8_.get();
+}
 
 bool DoorHost::OpenLine() {
-  line_.ComOpen(session.ComPort);
-  if (!line_.IsOpen()) return false;
-  line_.ComSetParams(session.LockedBaud != 0 ? session.LockedBaud : session.BaudRate, 8, 0, 1);
+  if (link_.kind != LinkKind::kSerial) {
+    line_->ComOpen(0);
+    if (session.BaudRate == 0) {
+      session.BaudRate = session.LockedBaud != 0 ? session.LockedBaud : kUnknownRemoteSpeed;
+    }
+    return true;
+  }
+  line_->ComOpen(session.ComPort);
+  if (!line_->IsOpen()) return false;
+  line_->ComSetParams(session.LockedBaud != 0 ? session.LockedBaud : session.BaudRate, 8, 0, 1);
   return true;
 }
 
-std::string DoorHost::LineError() const { return line_.OpenError(); }
+std::string DoorHost::LineError() const { return serial_.OpenError(); }
+
+StartupConsole DoorHost::LinkConsole() {
+  auto send = [this](std::string_view text) {
+    line_->ComSendBytes(text);
+    WriteLocalText(text, 2);
+  };
+  return StartupConsole{
+      send,
+      [send](std::string_view text) {
+        send(text);
+        send("\r\n");
+      },
+      [this] { return ReadLinkLine(); },
+  };
+}
+
+// A line typed by the caller on the link, echoed as it is typed; Backspace
+// (BS or DEL) takes back a character, cursor keys are no characters.
+std::optional<std::string> DoorHost::ReadLinkLine() {
+  RemoteKeyDecoder keys;
+  std::string text;
+  int64_t last_key = clock_.MonotonicMs();
+  for (;;) {
+    if (EndSignalPending() || !line_->CarrierPresent()) return std::nullopt;
+    std::string bytes;
+    while (line_->ComDataWaiting()) bytes.push_back(static_cast<char>(line_->ComReadByte()));
+    int64_t now = clock_.MonotonicMs();
+    keys.Feed(bytes, now);
+    keys.Tick(now);
+    if (!bytes.empty()) last_key = now;
+    if (now - last_key > kLogonIdleMs) return std::nullopt;
+    while (keys.KeyWaiting()) {
+      RemoteKey key = keys.ReadKey();
+      if (key.Extended()) continue;
+      if (key.ch == '\r') {
+        line_->ComSendBytes("\r\n");
+        return text;
+      }
+      if (key.ch == 0x08 || key.ch == 0x7F) {
+        if (!text.empty()) {
+          text.pop_back();
+          line_->ComSendBytes("\b \b");
+        }
+      } else if (key.ch >= 0x20 && text.size() < 255) {
+        text.push_back(static_cast<char>(key.ch));
+        line_->ComSendBytes(std::string_view(&text.back(), 1));
+      }
+    }
+    int fd = line_->PollFd();
+    int settle = keys.MsUntilTimeout(clock_.MonotonicMs());
+    vek::WaitForInput({fd}, settle >= 0 ? std::max(settle, 1) : 1000);
+  }
+}
 
 Door& DoorHost::Attach() {
-  if (IsTerminal(0)) {
-    raw_ = std::make_unique<RawModeGuard>(0, 1);
-    keyboard_ = std::make_unique<TtyKeyboard>(0, clock_);
+  // On the stdio link the caller holds standard input and output: the
+  // sysop's screen and keys are not there.
+  if (link_.kind != LinkKind::kStdio) {
+    if (IsTerminal(0)) {
+      raw_ = std::make_unique<RawModeGuard>(0, 1);
+      keyboard_ = std::make_unique<TtyKeyboard>(0, clock_);
+    }
+    if (IsTerminal(1)) presenter_ = std::make_unique<TerminalPresenter>(screen_, 1);
   }
-  if (IsTerminal(1)) presenter_ = std::make_unique<TerminalPresenter>(screen_, 1);
 
   DoorDevices devices;
   devices.clock = &clock_;
   devices.screen = &screen_;
   devices.keyboard = keyboard_.get();
-  devices.line = &line_;
+  devices.line = line_;
   devices.send_buffer = DoorOutput::kSendBufferBytes;
   devices.present = [this] {
     if (presenter_) presenter_->Present();
@@ -54,14 +175,14 @@ Door& DoorHost::Attach() {
 // Waits for a key or a byte from the caller, at most `ms`; a lone ESC on the
 // keyboard shortens the wait so it is settled in time.
 void DoorHost::WaitForInput(int ms) {
-  if (line_.IsOpen() && line_.ComDataWaiting()) return;
+  if (line_->IsOpen() && line_->ComDataWaiting()) return;
   std::vector<int> fds;
   if (keyboard_) {
     if (keyboard_->PollFd() >= 0) fds.push_back(keyboard_->PollFd());
     int settle = keyboard_->MsUntilTimeout();
     if (settle >= 0 && settle < ms) ms = settle;
   }
-  if (line_.PollFd() >= 0) fds.push_back(line_.PollFd());
+  if (line_->PollFd() >= 0) fds.push_back(line_->PollFd());
   vek::WaitForInput(std::span<const int>(fds), ms);
 }
 
@@ -72,7 +193,7 @@ void DoorHost::Finish() {
     } catch (const ProgramEnd&) {
     }
   }
-  line_.ComClose();
+  line_->ComClose();
   raw_.reset();
   RestoreTerminal();
 }

@@ -1,48 +1,96 @@
 #pragma once
 // The real devices a door session runs on in a process of its own: the
-// system clock, the caller's serial line, and the sysop's terminal (the
-// screen drawn when standard output is a terminal, keys read when standard
-// input is one), with the Door built on them. Finish() gives every device
-// back, the sysop's terminal in the mode it had, at every end.
+// system clock, the caller's line, and the sysop's terminal (the screen
+// drawn when standard output is a terminal, keys read when standard input is
+// one), with the Door built on them. Finish() gives every device back, the
+// sysop's terminal in the mode it had, at every end.
+//
+// The caller's line is one of three links: the serial port of the session
+// (COM1-4), the door's own standard input and output (a BBS or a TCP bridge
+// that runs native doors; there is then no local console at all), or a
+// connected socket the BBS handed over. Telnet and UTF-8 sit on the link,
+// so the Door sees the same line on each.
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "door/door_session.h"
+#include "door/startup.h"
 #include "door/terminal.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/presenter.h"
 #include "platform/screen_buffer.h"
 #include "platform/serial_line.h"
+#include "platform/stream_line.h"
 #include "platform/tty.h"
+#include "platform/utf8_line.h"
 
 namespace vek {
+
+enum class LinkKind {
+  kSerial,  // the session's COM port
+  kStdio,   // standard input and output
+  kSocket,  // the session's socket (DOOR32.SYS)
+};
+
+struct LinkChoice {
+  LinkKind kind = LinkKind::kSerial;
+  bool telnet = false;  // the link speaks telnet (always on a socket)
+  bool utf8 = false;    // the caller's terminal speaks UTF-8
+};
+
+// Takes the link switches out of the command-line parameters: "--stdio"
+// (the caller on standard input and output), "--telnet" (with --stdio: the
+// bridge passes telnet through), "--utf8" (the caller's terminal speaks
+// UTF-8; also the environment variable VEKOIL_UTF8 set to 1). Any other
+// parameter starting with "--" lands in `unknown`.
+LinkChoice TakeLinkSwitches(std::vector<std::string>& params, std::string& unknown);
 
 class DoorHost {
  public:
   DoorSession session;
 
-  DoorHost();
+  explicit DoorHost(LinkChoice link = {});
 
-  // Opens the session's port at its locked or connect speed, 8N1; false
-  // when the device does not open (LineError() says why).
+  const LinkChoice& Link() const { return link_; }
+  // Takes the session's socket (after the drop file named one).
+  void UseSocket();
+
+  // Opens the caller's line: the serial port at its locked or connect speed,
+  // 8N1, or the stdio or socket link (telnet negotiated when the door owns
+  // the connection). False when the port does not open (LineError() says why).
   bool OpenLine();
   std::string LineError() const;
 
-  // Takes the sysop's terminal, builds the session's Door on the devices
-  // and clears the screen with the status rows drawn.
+  // The start-up console on the stdio link, where the caller is the only one
+  // there: lines go to the caller (and to standard error for the BBS's log),
+  // a logon's name is typed by the caller with echo. Open the line first.
+  StartupConsole LinkConsole();
+
+  // Takes the sysop's terminal (none on the stdio link), builds the
+  // session's Door on the devices and clears the screen with the status
+  // rows drawn.
   Door& Attach();
 
   // The session's exit handler, the port closed, the terminal restored.
   void Finish();
 
  private:
+  void UseStream(int in_fd, int out_fd, bool telnet);
+  void WrapUtf8();
   void WaitForInput(int ms);
+  std::optional<std::string> ReadLinkLine();
 
+  LinkChoice link_;
   Clock& clock_;
   ScreenBuffer screen_;
-  TtySerialLine line_;
+  TtySerialLine serial_;
+  std::unique_ptr<StreamLine> stream_;
+  std::unique_ptr<Utf8Line> utf8_;
+  SerialLine* line_;  // the line the Door talks on
   std::unique_ptr<RawModeGuard> raw_;
   std::unique_ptr<TtyKeyboard> keyboard_;
   std::unique_ptr<TerminalPresenter> presenter_;

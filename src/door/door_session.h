@@ -23,6 +23,7 @@ struct DoorSession {
   int16_t SecurityLevel = 0;
   int16_t MinutesAllowed = 0;
   int16_t NodeNumber = 0;
+  int SocketHandle = -1;     // the caller's connected socket a BBS handed over; -1 for none
   std::string BbsName;       // configuration line 3
   std::string DropFilePath;  // configuration line 2, ending in a separator
   int32_t LockedBaud = 0;    // configuration line 5; 0 means not locked

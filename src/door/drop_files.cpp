@@ -10,6 +10,7 @@
 #include "door/text_reader.h"
 #include "door/utils.h"
 #include "platform/files.h"
+#include "platform/stream_line.h"
 
 namespace vek {
 namespace {
@@ -21,10 +22,6 @@ struct DropFileNames {
   const char* not_found;     // tail after the path when it is missing
   const char* open_failure;  // tail after the path when it cannot be opened
 };
-
-// Speed of a remote session whose drop file gives no usable speed: the
-// fixed port rate the BBS packages that write such files run their lines at.
-constexpr int32_t kUnknownRemoteSpeed = 38400;
 
 int16_t Low16(int32_t value) { return static_cast<int16_t>(static_cast<uint16_t>(value)); }
 
@@ -322,6 +319,54 @@ void ReadPcboardSys(DoorSession& session, StartupConsole& console) {
   session.AnsiEnabled = pcb[11] == 'Y';
   session.SecurityLevel = security;
   session.MinutesAllowed = Minutes(Le16(pcb, 109));
+}
+
+void ReadDoor32Sys(DoorSession& session, StartupConsole& console) {
+  int32_t comm_type = 0;
+  int32_t handle = 0;
+  int32_t speed = 0;
+  ReadTextDropFile(
+      session, console, {"door32.sys", "door32.sys", "DOOR32.SYS not found!", "DOOR32.SYS!"},
+      [&](TextReader& in) {
+        comm_type = in.ReadNumber();                            // 1: 0 local, 1 serial, 2 telnet
+        handle = in.ReadNumber();                               // 2: COM port or socket
+        speed = in.ReadNumber();                                // 3
+        SkipLines(in, 2);                                       // 4-5: BBS name, user record
+        std::string real_name = in.ReadText();                  // 6
+        std::string handle_name = in.ReadText();                // 7
+        session.UserName = real_name.empty() ? handle_name : real_name;
+        session.SecurityLevel = Low16(in.ReadNumber());         // 8
+        session.MinutesAllowed = Low16(in.ReadNumber());        // 9
+        session.AnsiEnabled = in.ReadNumber() >= 1;             // 10: ANSI, AVATAR, RIP, MAX
+        session.NodeNumber = Low16(in.ReadNumber());            // 11
+      },
+      [&] { ReadFailure(session, console, "DOOR32.SYS!"); });
+
+  std::string mark(1, kMessageMark);
+  switch (comm_type) {
+    case 0:
+      session.BaudRate = 0;
+      session.ComPort = 0;
+      break;
+    case 1:
+      session.ComPort = Low16(handle);
+      session.BaudRate = speed > 0 ? speed : kUnknownRemoteSpeed;
+      break;
+    case 2: {
+      std::string why;
+      if (!IsConnectedStreamSocket(handle, &why)) {
+        StartupFailure(console, mark + " ERROR: DOOR32.SYS socket handle " + IntToText(handle) +
+                                    " is " + why + "!");
+      }
+      session.SocketHandle = handle;
+      session.ComPort = 0;
+      session.BaudRate = speed > 0 ? speed : kUnknownRemoteSpeed;
+      break;
+    }
+    default:
+      StartupFailure(console, mark + " ERROR: DOOR32.SYS comm type " + IntToText(comm_type) +
+                                  " is not 0, 1 or 2!");
+  }
 }
 
 }  // namespace vek

@@ -17,6 +17,14 @@ void ReadSfdoors(DoorSession& session, StartupConsole& console);     // SFDOORS.
 void ReadChainTxt(DoorSession& session, StartupConsole& console);    // CHAIN.TXT
 void ReadTribbsSys(DoorSession& session, StartupConsole& console);   // TRIBBS.SYS
 void ReadPcboardSys(DoorSession& session, StartupConsole& console);  // PCBOARD.SYS + USERS(.SYS)
+// DOOR32.SYS: a local logon (comm type 0), a COM port (1) or the connected
+// socket the BBS hands over (2), whose descriptor must be open.
+void ReadDoor32Sys(DoorSession& session, StartupConsole& console);
+
+// Speed of a remote session whose drop file gives no usable speed: the
+// fixed port rate the BBS packages that write such files run their lines
+// at, and what a network link shows.
+inline constexpr int32_t kUnknownRemoteSpeed = 38400;
 
 // Record sizes of PCBOARD.SYS and USERS, and the layout of PCBoard's
 // per-call USERS.SYS (a header, then the caller's record).

@@ -64,7 +64,7 @@ constexpr DropFileType kTypes[] = {
     {"GAP", ReadDoorSys, "DOOR.SYS"},        {"PCB", ReadPcboardSys, "PCBOARD.SYS"},
     {"SF", ReadSfdoors, "SFDOORS.DAT"},      {"RBBS", ReadDorinfo, "DORINFO1.DEF"},
     {"WC", ReadCallinfo, "CALLINFO.BBS"},    {"TRIBBS", ReadTribbsSys, "TRIBBS.SYS"},
-    {"WWIV", ReadChainTxt, "CHAIN.TXT"},
+    {"WWIV", ReadChainTxt, "CHAIN.TXT"},     {"D32", ReadDoor32Sys, "DOOR32.SYS"},
 };
 
 const DropFileType* TypeOf(std::string_view bbs_type) {

@@ -54,7 +54,7 @@ StartupResult DoorStartup(const std::vector<std::string>& params, DoorSession& s
                           StartupConsole& console, Clock& clock);
 
 // The drop-file reader that a BBS type names ("GAP", "PCB", "SF", "RBBS",
-// "WC", "TRIBBS", "WWIV"; upper case, compared whole); empty for none.
+// "WC", "TRIBBS", "WWIV", "D32"; upper case, compared whole); empty for none.
 using DropFileReader = void (*)(DoorSession&, StartupConsole&);
 DropFileReader DropFileReaderFor(std::string_view bbs_type);
 

@@ -64,10 +64,29 @@ bool Door::LocalKeyWaiting() {
   return devices_.keyboard != nullptr && devices_.keyboard->KeyWaiting();
 }
 
-bool Door::RemoteByteWaiting() {
+void Door::PumpRemoteKeys() {
   output_.Flush();
-  return IsRemote() && devices_.line != nullptr && devices_.line->ComDataWaiting();
+  if (!IsRemote() || devices_.line == nullptr) return;
+  std::string bytes;
+  while (devices_.line->ComDataWaiting()) {
+    bytes.push_back(static_cast<char>(devices_.line->ComReadByte()));
+  }
+  int64_t now = GetClock().MonotonicMs();
+  remote_keys_.Feed(bytes, now);
+  remote_keys_.Tick(now);
 }
+
+bool Door::RemoteKeyWaiting(bool extended) {
+  PumpRemoteKeys();
+  if (!extended) {
+    while (remote_keys_.KeyWaiting() && remote_keys_.Peek().Extended()) remote_keys_.ReadKey();
+  }
+  return remote_keys_.KeyWaiting();
+}
+
+bool Door::RemoteByteWaiting() { return RemoteKeyWaiting(false); }
+
+uint8_t Door::ReadRemoteKey() { return RemoteKeyWaiting(false) ? remote_keys_.ReadKey().ch : 0; }
 
 bool Door::Carrier() {
   return devices_.line != nullptr && devices_.line->IsOpen() && devices_.line->CarrierPresent();
@@ -77,18 +96,25 @@ bool Door::DoorKeyWaiting() { return LocalKeyWaiting() || RemoteByteWaiting(); }
 
 uint8_t Door::DoorGetKey() {
   for (;;) {
+    RemoteKey key = DoorGetAnyKey();
+    if (!key.Extended()) return key.ch;
+  }
+}
+
+RemoteKey Door::DoorGetAnyKey() {
+  for (;;) {
     int32_t start = GetClock().Now().SecondsOfDay();
     DrawStatusLine(false);
     int minute_count = 0;
     if (IsRemote()) {
       if (!Carrier()) EndSession(kCarrierLost, false);
-      while (!LocalKeyWaiting() && !RemoteByteWaiting()) IdlePass(start, minute_count);
-      if (!LocalKeyWaiting()) return devices_.line->ComReadByte();
+      while (!LocalKeyWaiting() && !RemoteKeyWaiting(true)) IdlePass(start, minute_count);
+      if (!LocalKeyWaiting()) return remote_keys_.ReadKey();
     } else {
       while (!LocalKeyWaiting()) IdlePass(start, minute_count);
     }
     uint8_t key = SysopKey();
-    if (key != 0) return key;
+    if (key != 0) return RemoteKey{key, 0};
   }
 }
 
@@ -109,7 +135,11 @@ void Door::IdlePass(int32_t& start, int& minute_count) {
   // Blocks for input, at most a second and never past the next minute mark
   // (the first whole second with more than 60 elapsed).
   int to_mark = (61 - elapsed) * 1000 - now.hundredths * 10;
-  IdleWait(std::clamp(to_mark, 1, kIdleSliceMs));
+  int wait = std::clamp(to_mark, 1, kIdleSliceMs);
+  // A lone ESC from the caller is settled on time.
+  int settle = remote_keys_.MsUntilTimeout(GetClock().MonotonicMs());
+  if (settle >= 0) wait = std::clamp(settle, 1, wait);
+  IdleWait(wait);
 }
 
 void Door::ReleaseTimeSlice() { IdleWait(kIdleSliceMs); }
@@ -329,6 +359,7 @@ void Door::EndSession(std::string_view message, bool pause) {
 
 bool Door::Probe(std::string_view probe, uint8_t answer) {
   while (Carrier() && devices_.line->ComDataWaiting()) devices_.line->ComReadByte();
+  remote_keys_.Reset();
   DoorWrite(probe);
   int first = WaitRemoteByte(session_.BaudRate < 2400 ? 6 : 3);
   if (first != answer) return false;

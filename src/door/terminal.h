@@ -14,6 +14,7 @@
 #include "door/door_session.h"
 #include "platform/clock.h"
 #include "platform/devices.h"
+#include "platform/remote_keys.h"
 #include "platform/screen_buffer.h"
 
 namespace vek {
@@ -65,7 +66,12 @@ class Door {
 
   // --- Input ----------------------------------------------------------
   bool DoorKeyWaiting();
+  // The next key from either end; the caller's cursor and function keys are
+  // passed over (they mean nothing where a character is asked for).
   uint8_t DoorGetKey();
+  // The same wait, but the caller's cursor and function keys come back as
+  // extended keys (their PC scan codes) for the screens that use them.
+  RemoteKey DoorGetAnyKey();
   std::string DoorReadLine(int maximum);
   // -1 on time-out, else the byte; ends the program on carrier loss.
   int WaitRemoteByte(int seconds);
@@ -73,7 +79,10 @@ class Door {
   void DrainKeys();
   // Non-blocking looks at each end on its own (the chat needs them apart).
   bool LocalKeyWaiting();
+  // A character key from the caller waits (cursor keys before it are dropped).
   bool RemoteByteWaiting();
+  // The caller's next character key, at once; 0 when none waits.
+  uint8_t ReadRemoteKey();
   // A remote session's line is open and its carrier present.
   bool Carrier();
 
@@ -116,12 +125,18 @@ class Door {
 
  private:
   void IdlePass(int32_t& start, int& minute_count);
+  // Moves what the caller's line has received into the key decoder.
+  void PumpRemoteKeys();
+  // A key from the caller waits; without `extended`, cursor and function
+  // keys at the front are dropped first.
+  bool RemoteKeyWaiting(bool extended);
   // Sends a terminal probe and takes its answer when the first byte is `answer`.
   bool Probe(std::string_view probe, uint8_t answer);
 
   DoorSession& session_;
   DoorDevices devices_;
   DoorOutput output_;
+  RemoteKeyDecoder remote_keys_;
 };
 
 }  // namespace vek

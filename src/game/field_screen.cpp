@@ -5,6 +5,7 @@
 #include <string>
 
 #include "door/utils.h"
+#include "platform/keyboard.h"
 
 namespace vek {
 namespace {
@@ -353,6 +354,23 @@ void FieldScreen::MoveCursor(int& current, int to) {
   WriteSiteSymbol(current, kBlack, kLightGrey);
 }
 
+namespace {
+
+// The caller's arrow keys move the cursor as the digit keys do; other
+// extended keys are no key here.
+char PickerKey(RemoteKey key) {
+  if (!key.Extended()) return static_cast<char>(std::toupper(key.ch));
+  switch (key.scan) {
+    case scan::kUp: return '8';
+    case scan::kDown: return '2';
+    case scan::kLeft: return '4';
+    case scan::kRight: return '6';
+    default: return 0;
+  }
+}
+
+}  // namespace
+
 int FieldScreen::PickWell(int start_site) {
   WriteKey(10, 18, '8', "=Up");
   WriteKey(3, 19, '4', "=Left");
@@ -364,7 +382,7 @@ int FieldScreen::PickWell(int start_site) {
   Door& door = widgets_.GetDoor();
   for (;;) {
     door.DrainKeys();
-    const char key = static_cast<char>(std::toupper(door.DoorGetKey()));
+    const char key = PickerKey(door.DoorGetAnyKey());
     if (key == '8' || key == '4') {
       MoveCursor(current, state_.Site(current).Previous);
     } else if (key == '2' || key == '6') {

@@ -1,5 +1,6 @@
 #include "platform/com_core.h"
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace vek {
@@ -59,6 +60,44 @@ int32_t NearestStandardSpeed(int32_t speed) {
     if (std::abs(s - speed) <= std::abs(best - speed)) best = s;  // ties go up
   }
   return best;
+}
+
+void SendUnderBudget(std::string_view bytes, Clock& clock,
+                     const std::function<SendTry(std::string_view)>& attempt,
+                     const std::function<void()>& wait) {
+  uint32_t spent = 0;
+  while (!bytes.empty()) {
+    SendTry step = attempt(bytes);
+    if (step.gone) return;
+    if (step.taken > 0) {
+      bytes.remove_prefix(step.taken);
+      spent = 0;
+      continue;
+    }
+    if (spent >= kSendBudgetTicks) return;  // what the line never took is dropped
+    uint32_t before = clock.BiosTicks();
+    wait();
+    spent += clock.BiosTicks() - before;
+  }
+}
+
+bool PullReceived(const std::function<ssize_t(char*, size_t)>& read,
+                  const std::function<void(std::string_view)>& got, int limit) {
+  char buf[256];
+  for (int taken = 0; taken < limit;) {
+    ssize_t n = read(buf, sizeof buf);
+    if (n > 0) {
+      got(std::string_view(buf, static_cast<size_t>(n)));
+      taken += static_cast<int>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      return true;
+    } else {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace vek

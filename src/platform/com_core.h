@@ -4,10 +4,15 @@
 // bytes in and reads them out.
 #pragma once
 
+#include <sys/types.h>
+
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
+
+#include "platform/clock.h"
 
 namespace vek {
 
@@ -58,5 +63,31 @@ std::optional<uint8_t> LineControlByte(int data_bits, int parity, int stop_bits)
 // The standard line speed nearest to the one asked for (a tie goes to the
 // faster one); 0 for a speed of 0 or less.
 int32_t NearestStandardSpeed(int32_t speed);
+
+// Ticks a byte may wait for the line before it is dropped (about two minutes).
+inline constexpr uint32_t kSendBudgetTicks = 2160;
+
+// What one try to hand bytes to a line did: how many it took, and whether
+// the line is gone (then nothing more is tried).
+struct SendTry {
+  size_t taken = 0;
+  bool gone = false;
+};
+
+// Hands the bytes to a line as far as it takes them. `attempt` offers the
+// rest and reports what the line took; while it takes nothing, `wait` blocks
+// about a tick, and the ticks waited since the line last took a byte count
+// against kSendBudgetTicks: once it is spent, the rest is dropped.
+void SendUnderBudget(std::string_view bytes, Clock& clock,
+                     const std::function<SendTry(std::string_view)>& attempt,
+                     const std::function<void()>& wait);
+
+// Takes in what a line has received, in pieces, at most `limit` bytes (so a
+// flood cannot keep the door there). `read` is one read(2)-like call: bytes
+// read, 0 at the end, -1 with errno (EINTR tries again, EAGAIN means nothing
+// more for now). `got` takes each piece. False once the far end is gone
+// (the end, or any other error such as EIO).
+bool PullReceived(const std::function<ssize_t(char*, size_t)>& read,
+                  const std::function<void(std::string_view)>& got, int limit);
 
 }  // namespace vek

@@ -118,6 +118,19 @@ std::string Cp437TextToUtf8(std::string_view cp437) {
   return out;
 }
 
+std::string Cp437StreamToUtf8(std::string_view cp437) {
+  std::string out;
+  out.reserve(cp437.size());
+  for (unsigned char b : cp437) {
+    if (b < 0x80) {
+      out.push_back(static_cast<char>(b));
+    } else {
+      AppendUtf8(out, kGlyphs[b]);
+    }
+  }
+  return out;
+}
+
 char32_t Utf8Decoder::Feed(uint8_t byte) {
   if (needed_ > 0) {
     if ((byte & 0xC0) != 0x80) {

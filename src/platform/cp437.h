@@ -26,6 +26,11 @@ std::string Cp437ToUtf8(std::string_view cp437);
 // characters; every other byte becomes its glyph.
 std::string Cp437TextToUtf8(std::string_view cp437);
 
+// A stream of bytes for a remote UTF-8 terminal: bytes below 80h (ASCII,
+// controls and the escape sequences built of them) go as they are, the
+// others as their glyphs.
+std::string Cp437StreamToUtf8(std::string_view cp437);
+
 // UTF-8 to CP437; a character the code page lacks, and malformed UTF-8,
 // become '?'.
 std::string Utf8ToCp437(std::string_view utf8);

@@ -53,24 +53,25 @@ constexpr AltKey kAltKeys[] = {
     {'n', 0x31}, {'m', 0x32}, {',', 0x33}, {'.', 0x34}, {'/', 0x35},
 };
 
-const KeySequence* Exact(std::string_view body) {
-  for (const auto& s : kSequences) {
-    if (s.after_esc == body) return &s;
-  }
-  return nullptr;
-}
-
-bool IsPrefix(std::string_view body) {
-  return std::any_of(std::begin(kSequences), std::end(kSequences), [&](const KeySequence& s) {
-    return s.after_esc.size() > body.size() && s.after_esc.substr(0, body.size()) == body;
-  });
-}
-
 // rxvt ends its shifted keys with '$', which is otherwise an intermediate.
 bool IsCsiFinal(uint8_t b) { return (b >= 0x40 && b <= 0x7E) || b == '$'; }
 bool IsCsiMiddle(uint8_t b) { return b >= 0x20 && b <= 0x3F && b != '$'; }
 
 }  // namespace
+
+uint8_t ExtendedKeyOf(std::string_view after_esc) {
+  for (const auto& s : kSequences) {
+    if (s.after_esc == after_esc) return s.scan;
+  }
+  return 0;
+}
+
+bool BeginsExtendedKey(std::string_view after_esc) {
+  return std::any_of(std::begin(kSequences), std::end(kSequences), [&](const KeySequence& s) {
+    return s.after_esc.size() > after_esc.size() &&
+           s.after_esc.substr(0, after_esc.size()) == after_esc;
+  });
+}
 
 uint8_t AltScanCode(uint8_t ch) {
   if (ch >= 'A' && ch <= 'Z') ch = static_cast<uint8_t>(ch - 'A' + 'a');
@@ -123,12 +124,12 @@ void KeyDecoder::Utf8Byte(uint8_t b) {
 void KeyDecoder::EscapeByte(uint8_t b) {
   escape_.push_back(static_cast<char>(b));
   std::string_view body = std::string_view(escape_).substr(1);
-  if (const KeySequence* s = Exact(body)) {
-    Extended(s->scan);
+  if (uint8_t scan_code = ExtendedKeyOf(body)) {
+    Extended(scan_code);
     escape_.clear();
     return;
   }
-  if (IsPrefix(body)) return;
+  if (BeginsExtendedKey(body)) return;
   if (body.size() == 1) {
     // ESC and a byte that starts no sequence: Alt with that key, or ESC
     // followed by the byte on its own.

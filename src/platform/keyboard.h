@@ -45,6 +45,12 @@ inline constexpr uint8_t kF12 = 0x86;
 inline constexpr uint8_t kAltD = 0x20;
 }  // namespace scan
 
+// The scan code of the extended key a terminal sends as ESC followed by
+// `after_esc` ("[A" is Up, "OP" is F1, "[17~" is F6); 0 when none is.
+uint8_t ExtendedKeyOf(std::string_view after_esc);
+// Whether `after_esc` is the start of a longer extended-key sequence.
+bool BeginsExtendedKey(std::string_view after_esc);
+
 // The scan code of Alt with a letter (either case), digit or punctuation key
 // of the main block; 0 when that key has none.
 uint8_t AltScanCode(uint8_t ch);

@@ -150,6 +150,15 @@ std::string FramePainter::Paint(const Frame& next, TermSize size) {
   return out;
 }
 
+std::string SmallTerminalNotice(TermSize size) {
+  if (size.cols >= ScreenBuffer::kCols && size.rows >= ScreenBuffer::kRows) return "";
+  std::string text = "Terminal " + std::to_string(size.cols) + "x" +
+                     std::to_string(size.rows) + ": the door needs 80x25, part of its screen is hidden";
+  size_t width = size.cols > 1 ? static_cast<size_t>(size.cols - 1) : 0;
+  if (text.size() > width) text.resize(width);
+  return "\x1b" "7\x1b[" + std::to_string(size.rows) + ";1H\x1b[0;30;47m" + text + "\x1b[K\x1b" "8";
+}
+
 TerminalPresenter::TerminalPresenter(const ScreenBuffer& screen, int fd, BrightStyle style)
     : screen_(screen), fd_(fd), painter_(style), resume_count_(TerminalResumeCount()) {}
 
@@ -166,7 +175,14 @@ void TerminalPresenter::Present() {
     resume_count_ = TerminalResumeCount();
     painter_.Invalidate();
   }
-  std::string bytes = painter_.Paint(Frame::Of(screen_), QuerySize());
+  TermSize size = QuerySize();
+  std::string notice = SmallTerminalNotice(size);
+  TermSize drawn = size;
+  if (!notice.empty() && size.rows > 1) drawn.rows = size.rows - 1;
+  std::string bytes = painter_.Paint(Frame::Of(screen_), drawn);
+  // After a full paint (which clears the terminal) or a new size.
+  if (!notice.empty() && (!bytes.empty() || size != notice_size_)) bytes += notice;
+  notice_size_ = size;
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);

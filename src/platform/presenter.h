@@ -72,8 +72,17 @@ class FramePainter {
   int cursor_shown_ = -1;
 };
 
+// The line a sysop's terminal smaller than 80x25 shows on its last row
+// instead of part of the screen: which size it is and what it needs, in
+// black on light grey, cut to the terminal's width (its last column left
+// free so nothing wraps). Cursor and colours are saved and put back around
+// it. Empty for a terminal of 80x25 or more.
+std::string SmallTerminalNotice(TermSize size);
+
 // The painter on a descriptor (stdout). The size is asked of the terminal
-// at every frame; a descriptor that is not a terminal counts as 80x25.
+// at every frame; a descriptor that is not a terminal counts as 80x25. On a
+// smaller terminal the last row carries SmallTerminalNotice and the screen
+// is painted above it.
 class TerminalPresenter {
  public:
   explicit TerminalPresenter(const ScreenBuffer& screen, int fd = 1,
@@ -91,6 +100,7 @@ class TerminalPresenter {
   int fd_;
   FramePainter painter_;
   uint64_t resume_count_;
+  TermSize notice_size_;  // the size the notice was last written for
 };
 
 }  // namespace vek

@@ -127,22 +127,10 @@ void TtySerialLine::ComSetParams(int32_t speed, int data_bits, int parity, int s
 
 void TtySerialLine::Pull() {
   if (fd_ < 0 || hung_up_) return;
-  uint8_t buf[256];
-  // Bounded, so a flood cannot keep the caller here; the ring holds less anyway.
-  for (int taken = 0; taken < ComReceiver::kSize;) {
-    ssize_t n = read(fd_, buf, sizeof buf);
-    if (n > 0) {
-      for (ssize_t i = 0; i < n; ++i) receiver_.Push(buf[i]);
-      taken += static_cast<int>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      return;
-    } else {
-      hung_up_ = true;  // end of file or EIO: the far end is gone
-      return;
-    }
-  }
+  auto read_some = [this](char* buf, size_t size) { return read(fd_, buf, size); };
+  auto got = [this](std::string_view bytes) { receiver_.Push(bytes); };
+  // The end of file or EIO: the far end is gone.
+  if (!PullReceived(read_some, got, ComReceiver::kSize)) hung_up_ = true;
 }
 
 void TtySerialLine::WaitFor(short events) {
@@ -173,29 +161,25 @@ void TtySerialLine::ComSendByte(uint8_t byte) {
 void TtySerialLine::ComSendBytes(std::string_view bytes) {
   if (fd_ < 0) return;
   RaiseDtr();
-  uint32_t spent = 0;  // ticks waited for the line since it last took a byte
-  while (!bytes.empty()) {
-    Pull();
-    WaitWhileHeld();
-    if (hung_up_) return;  // nobody to send to
-    ssize_t n = write(fd_, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<size_t>(n));
-      spent = 0;
-      continue;
+  auto attempt = [this](std::string_view rest) -> SendTry {
+    for (;;) {
+      Pull();
+      WaitWhileHeld();
+      if (hung_up_) return {0, true};  // nobody to send to
+      ssize_t n = write(fd_, rest.data(), rest.size());
+      if (n > 0) return {static_cast<size_t>(n), false};
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+        if (errno == EIO) hung_up_ = true;
+        return {0, true};
+      }
+      // The line holds the bytes back (CTS low or its buffer full); with
+      // the carrier gone nobody will take them.
+      if (!CarrierPresent()) return {0, true};
+      return {};
     }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-      if (errno == EIO) hung_up_ = true;
-      return;
-    }
-    // The line holds the bytes back (CTS low or its buffer full). What it
-    // never takes is dropped; with the carrier gone nobody will take it.
-    if (spent >= kSendBudgetTicks || !CarrierPresent()) return;
-    uint32_t before = clock_.BiosTicks();
-    WaitFor(POLLOUT);
-    spent += clock_.BiosTicks() - before;
-  }
+  };
+  SendUnderBudget(bytes, clock_, attempt, [this] { WaitFor(POLLOUT); });
 }
 
 bool TtySerialLine::ComDataWaiting() {

@@ -28,9 +28,6 @@ speed_t TermiosSpeed(int32_t standard_speed);
 
 class TtySerialLine : public SerialLine {
  public:
-  // Ticks a byte may wait for the line before it is dropped (about two minutes).
-  static constexpr uint32_t kSendBudgetTicks = 2160;
-
   explicit TtySerialLine(Clock& clock = SystemClock());
   ~TtySerialLine() override;
   TtySerialLine(const TtySerialLine&) = delete;

@@ -1,8 +1,11 @@
 #include "door/drop_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -452,6 +455,101 @@ TEST(Pcboard, Failures) {
         Failure(bar.substr(0, cut) + UpperCase(dir.Path()) + bar.substr(cut + 1));
     EXPECT_EQ(FailureLine(rec, [&] { ReadPcboardSys(session, rec.console); }), expected);
   }
+}
+
+}  // namespace
+}  // namespace vek::test
+
+// ---- DOOR32.SYS ------------------------------------------------------------
+
+namespace vek::test {
+namespace {
+
+std::string Door32Sys(const std::string& comm_type, const std::string& handle,
+                      const std::string& real_name = "Dora Driller",
+                      const std::string& emulation = "1") {
+  return CrLf({comm_type, handle, "115200", "Mystic 1.12", "17", real_name, "dora", "30", "45",
+               emulation, "2"});
+}
+
+// A connected socket pair for the comm type 2 cases; closed at the end.
+struct SocketFds {
+  int fds[2] = {-1, -1};
+  SocketFds() { EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0); }
+  ~SocketFds() {
+    close(fds[0]);
+    close(fds[1]);
+  }
+};
+
+TEST(Door32Sys, FieldsOfEachCommType) {
+  SocketFds sock;
+  std::string fd = std::to_string(sock.fds[0]);
+  struct Case {
+    const char* label;
+    std::string bytes;
+    Expected expected;
+    int socket;
+  } cases[] = {
+      {"telnet", Door32Sys("2", fd), {"Dora Driller", 115200, 0, true, 30, 45, 2}, sock.fds[0]},
+      {"serial", Door32Sys("1", "2"), {"Dora Driller", 115200, 2, true, 30, 45, 2}, -1},
+      {"local", Door32Sys("0", "0"), {"Dora Driller", 0, 0, true, 30, 45, 2}, -1},
+      // No real name: the handle; emulation 0 is plain ASCII, 3 (RIP) and 4 show ANSI.
+      {"handle", Door32Sys("0", "0", "", "0"), {"dora", 0, 0, false, 30, 45, 2}, -1},
+      {"rip", Door32Sys("0", "0", "Dora Driller", "3"), {"Dora Driller", 0, 0, true, 30, 45, 2}, -1},
+      {"speedless socket",
+       CrLf({"2", fd, "0", "BBS", "1", "Dora Driller", "dora", "30", "45", "4", "2"}),
+       {"Dora Driller", kUnknownRemoteSpeed, 0, true, 30, 45, 2}, sock.fds[0]},
+  };
+  for (const Case& c : cases) {
+    DropDir dir;
+    dir.Write("Door32.Sys", c.bytes);
+    DoorSession session;
+    session.DropFilePath = dir.Path();
+    RecordingConsole rec;
+    ReadDoor32Sys(session, rec.console);
+    EXPECT_TRUE(rec.lines.empty()) << c.label;
+    EXPECT_EQ(session.UserName, c.expected.user) << c.label;
+    EXPECT_EQ(session.BaudRate, c.expected.baud) << c.label;
+    EXPECT_EQ(session.ComPort, c.expected.port) << c.label;
+    EXPECT_EQ(session.AnsiEnabled, c.expected.ansi) << c.label;
+    EXPECT_EQ(session.SecurityLevel, c.expected.security) << c.label;
+    EXPECT_EQ(session.MinutesAllowed, c.expected.minutes) << c.label;
+    EXPECT_EQ(session.NodeNumber, c.expected.node) << c.label;
+    EXPECT_EQ(session.SocketHandle, c.socket) << c.label;
+  }
+}
+
+TEST(Door32Sys, BadHandlesAndFilesAreOneLine) {
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  int unconnected = socket(AF_INET, SOCK_STREAM, 0);
+  DropDir probe;
+  std::string path = UpperCase(probe.Path());
+  struct Case {
+    std::string bytes;  // empty: no file
+    std::string line;
+  } cases[] = {
+      {Door32Sys("2", "987"), " ERROR: DOOR32.SYS socket handle 987 is not an open descriptor!"},
+      {Door32Sys("2", std::to_string(p[0])),
+       " ERROR: DOOR32.SYS socket handle " + std::to_string(p[0]) + " is not a socket!"},
+      {Door32Sys("2", std::to_string(unconnected)),
+       " ERROR: DOOR32.SYS socket handle " + std::to_string(unconnected) + " is not connected!"},
+      {Door32Sys("3", "0"), " ERROR: DOOR32.SYS comm type 3 is not 0, 1 or 2!"},
+      {CrLf({"2", "socket"}), " ERROR reading from file: " + path + "DOOR32.SYS!"},
+      {"", " ERROR: " + path + "DOOR32.SYS not found!"},
+  };
+  for (const Case& c : cases) {
+    if (!c.bytes.empty()) probe.Write("DOOR32.SYS", c.bytes);
+    if (c.bytes.empty()) std::remove((probe.Path() + "DOOR32.SYS").c_str());
+    DoorSession session;
+    session.DropFilePath = probe.Path();
+    RecordingConsole rec;
+    EXPECT_EQ(FailureLine(rec, [&] { ReadDoor32Sys(session, rec.console); }), Failure(c.line));
+  }
+  close(p[0]);
+  close(p[1]);
+  close(unconnected);
 }
 
 }  // namespace

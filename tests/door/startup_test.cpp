@@ -179,7 +179,7 @@ TEST(DoorStartup, NoParameters) {
 }
 
 TEST(DoorStartup, TypeTableNamesEveryReader) {
-  for (const char* type : {"GAP", "PCB", "SF", "RBBS", "WC", "TRIBBS", "WWIV"}) {
+  for (const char* type : {"GAP", "PCB", "SF", "RBBS", "WC", "TRIBBS", "WWIV", "D32"}) {
     EXPECT_NE(DropFileReaderFor(type), nullptr) << type;
   }
   EXPECT_EQ(DropFileReaderFor("gap"), nullptr);

@@ -140,6 +140,27 @@ TEST(DoorGetKey, KeysFromEitherEndTheLocalOneFirst) {
   EXPECT_FALSE(f.door->DoorKeyWaiting());
 }
 
+TEST(DoorGetKey, CallersCursorKeysAreOneKeyAndALoneEscWaitsForItsDelay) {
+  DoorFixture f(true);
+  // Only a cursor key waiting is no key: nothing to drain, nothing for a pause.
+  f.CallerKeys("\x1b[B");
+  EXPECT_FALSE(f.door->DoorKeyWaiting());
+  f.door->DrainKeys();  // returns at once
+  f.CallerKeys("\x1bOPx");
+  EXPECT_EQ(f.door->DoorGetKey(), 'x');
+
+  // The screens that use them get them as extended keys.
+  f.CallerKeys("\x1b[D");
+  EXPECT_EQ(f.door->DoorGetAnyKey(), (RemoteKey{0, 0x4B}));
+
+  // A lone ESC is the ESC key once the delay has passed without more.
+  int64_t at = f.NowMs() + 1000;
+  f.CallerKeys("\x1b", at);
+  EXPECT_EQ(f.door->DoorGetKey(), 0x1B);
+  EXPECT_GE(f.NowMs(), at + RemoteKeyDecoder::kDefaultEscTimeoutMs);
+  EXPECT_LT(f.NowMs(), at + 2 * RemoteKeyDecoder::kDefaultEscTimeoutMs);
+}
+
 TEST(DoorGetKey, ThreeMinuteMarksWithoutAKeyEndTheSession) {
   // Marks at the first whole seconds past 60, 120 and 180, then the pause;
   // the idle waits never sleep past a mark.

@@ -109,6 +109,12 @@ def test_caller_sees_texts_at_their_places_and_colours_and_each_key(caller_and_d
         os.write(caller.master, key.encode("latin-1"))
         caller.wait_for(shown)
         assert caller.colour(5, 12) == (15, 0)
+    # A cursor or function key is one key, which a character wait passes over: neither
+    # its ESC nor its letters come through; a lone ESC above still did.
+    mark = len(caller.raw)
+    os.write(caller.master, b"\x1b[B\x1bOP\x1b[17~z")
+    caller.wait_for("KEY 7A")
+    assert re.findall(rb"KEY ([0-9A-F]{2})", bytes(caller.raw[mark:])) == [b"7A"]
     caller.type("q")
     caller.wait_for("KEY 71")
     assert finish(proc) == (0, "exit 0\n")

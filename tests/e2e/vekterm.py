@@ -5,6 +5,7 @@ opens as its serial port (VEKOIL_COM<n>); every byte the door sends is decoded
 as code page 437 and rendered by pyte. The sysop's screen is a tmux pane.
 """
 
+import codecs
 import os
 import select
 import shutil
@@ -71,13 +72,21 @@ class ScreenReader:
 
 
 class Caller(ScreenReader):
-    """The caller's terminal: a pty master rendered by pyte (80x25) as a BBS terminal."""
+    """A caller's terminal: a pty master rendered by pyte (80x25) as a BBS terminal.
 
-    def __init__(self, answer_ansi=True, rows=25, cols=80):
-        self.master, slave = os.openpty()
-        tty.setraw(slave)
-        self.path = os.ttyname(slave)
-        self._slave = slave
+    `encoding` is the terminal's character set (code page 437, or "utf-8"). Given `fd`
+    (a connected socket), the caller sits on that instead of a pty."""
+
+    def __init__(self, answer_ansi=True, rows=25, cols=80, encoding="cp437", fd=None):
+        if fd is None:
+            self.master, slave = os.openpty()
+            tty.setraw(slave)
+            self.path = os.ttyname(slave)
+            self._slave = slave
+        else:
+            self.master, self._slave, self.path = fd, None, None
+        self.encoding = encoding
+        self._decoder = codecs.getincrementaldecoder(encoding)()
         self.screen = BbsScreen(cols, rows)
         self.stream = BbsStream(self.screen)
         self.raw = bytearray()
@@ -109,8 +118,11 @@ class Caller(ScreenReader):
             if not data:
                 return got
             got = True
-            self.raw += data
-            self.stream.feed(data.decode("cp437"))
+            self._received(data)
+
+    def _received(self, data):
+        self.raw += data
+        self.stream.feed(self._decoder.decode(data))
 
     def wait_for(self, text, timeout=20.0):
         deadline = time.time() + timeout
@@ -122,7 +134,7 @@ class Caller(ScreenReader):
 
     def type(self, keys, pause=0.05):
         for ch in keys:
-            os.write(self.master, ch.encode("cp437") if isinstance(ch, str) else bytes([ch]))
+            os.write(self.master, ch.encode(self.encoding) if isinstance(ch, str) else bytes([ch]))
             time.sleep(pause)
             self.pump(0.02)
 
@@ -130,6 +142,57 @@ class Caller(ScreenReader):
         os.close(self.master)
         self.master = None
 
+
+
+IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
+
+
+class TelnetCaller(Caller):
+    """A caller on a telnet connection (a connected socket): the door's telnet commands
+    are taken out of what it sends, kept in `commands` as (verb, option) pairs, before
+    pyte renders the rest; FFh doubled is the byte itself."""
+
+    def __init__(self, sock, **kwargs):
+        self.sock = sock
+        super().__init__(fd=sock.fileno(), **kwargs)
+        self.commands = []
+        self._state = "data"
+        self._verb = None
+
+    def _received(self, data):
+        plain = bytearray()
+        for b in data:
+            if self._state == "data":
+                if b == IAC:
+                    self._state = "iac"
+                else:
+                    plain.append(b)
+            elif self._state == "iac":
+                if b == IAC:
+                    plain.append(b)
+                    self._state = "data"
+                elif b in (WILL, WONT, DO, DONT):
+                    self._verb, self._state = b, "option"
+                elif b == SB:
+                    self._state = "sb"
+                else:
+                    self.commands.append((b, None))
+                    self._state = "data"
+            elif self._state == "option":
+                self.commands.append((self._verb, b))
+                self._state = "data"
+            elif self._state == "sb":
+                self._state = "sb_iac" if b == IAC else "sb"
+            elif self._state == "sb_iac":
+                self._state = "sb" if b == IAC else "data"
+        super()._received(bytes(plain))
+
+    def send(self, data):
+        self.sock.sendall(data)
+
+    def hang_up(self):
+        self.sock.close()
+        self.master = None
 
 
 def cell_colour(screen, col, row):

@@ -1,6 +1,8 @@
 #include "platform/presenter.h"
 
 #include <fcntl.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <functional>
@@ -149,6 +151,38 @@ TEST(TerminalPresenter, WritesChangesAndRedrawsAfterAChildProgram) {
   EXPECT_EQ(ReadAvailable(p[0]).rfind(kClear, 0), 0u);
   close(p[0]);
   close(p[1]);
+}
+
+TEST(TerminalPresenter, SmallerTerminalSaysSoOnItsLastRowAndRedrawsOnResize) {
+  int master = -1, slave = -1;
+  winsize small{20, 70, 0, 0};
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &small), 0);
+  fcntl(master, F_SETFL, O_NONBLOCK);
+  ScreenBuffer screen;
+  screen.GotoXY(1, 20);
+  screen.Put('R');  // row 20 is the notice's now
+  TerminalPresenter presenter(screen, slave);
+
+  presenter.Present();
+  std::string shown = ReadAvailable(master);
+  std::string notice = SmallTerminalNotice(TermSize{70, 20});
+  EXPECT_EQ(notice, "\x1b" "7\x1b[20;1H\x1b[0;30;47mTerminal 70x20: the door needs 80x25, part of "
+                    "its screen is hidden\x1b[K\x1b" "8");
+  EXPECT_NE(shown.find(notice), std::string::npos);
+  EXPECT_EQ(shown.find("\x1b[20;1H", 0), shown.find(notice) + 2);  // nothing else on row 20
+  presenter.Present();
+  EXPECT_EQ(ReadAvailable(master), "");  // nothing changed, nothing sent
+
+  winsize full{25, 80, 0, 0};
+  ioctl(slave, TIOCSWINSZ, &full);
+  presenter.Present();
+  shown = ReadAvailable(master);
+  EXPECT_EQ(shown.rfind(kClear, 0), 0u);
+  EXPECT_EQ(shown.find("Terminal 70x20"), std::string::npos);
+  EXPECT_NE(shown.find("R"), std::string::npos);
+  EXPECT_EQ(SmallTerminalNotice(TermSize{100, 40}), "");
+  close(master);
+  close(slave);
 }
 
 }  // namespace
