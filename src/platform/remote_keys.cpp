@@ -6,6 +6,8 @@ namespace vek {
 namespace {
 
 constexpr uint8_t kEsc = 0x1B;
+constexpr uint8_t kDel = 0x7F;
+constexpr uint8_t kBackspace = 0x08;
 
 // Control sequences end with a byte from 40h to 7Eh, after parameter and
 // intermediate bytes from 20h to 3Fh.
@@ -26,6 +28,8 @@ void RemoteKeyDecoder::Byte(uint8_t b) {
     EscapeByte(b);
   } else if (b == kEsc) {
     escape_.push_back(static_cast<char>(b));
+  } else if (b == kDel) {
+    Char(kBackspace);  // most terminals and telnet clients send DEL for Backspace
   } else {
     Char(b);
   }

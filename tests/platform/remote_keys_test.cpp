@@ -36,6 +36,7 @@ TEST(RemoteKeyDecoder, SequencesAreOneKeyWholeOrTornWithinTheDelay) {
       {"\x1bOP\x1bOQ\x1bOR\x1bOS", "<3B><3C><3D><3E>"},
       {"\x1b[17~\x1b[21~\x1b[1~\x1b[4~", "<40><44><47><4F>"},
       {"B\x1b[Bq", "B<50>q"},                 // the letters of a sequence are never keys
+      {"ab\x7f" "c\b", "ab\bc\b"},            // DEL, the usual Backspace of terminals, is BS
       {"\x1b[12;5Rd", "d"},                   // a late cursor report is dropped whole
       {"\x1b[1;5Ax", "x"},                    // so is a key the door has no use for
       {"\x1bx", "\x1bx"},                     // ESC then a letter: both keys
