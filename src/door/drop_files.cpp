@@ -336,7 +336,7 @@ void ReadDoor32Sys(DoorSession& session, StartupConsole& console) {
         std::string handle_name = in.ReadText();                // 7
         session.UserName = real_name.empty() ? handle_name : real_name;
         session.SecurityLevel = Low16(in.ReadNumber());         // 8
-        session.MinutesAllowed = Low16(in.ReadNumber());        // 9
+        session.MinutesAllowed = Minutes(in.ReadNumber());      // 9
         session.AnsiEnabled = in.ReadNumber() >= 1;             // 10: ANSI, AVATAR, RIP, MAX
         session.NodeNumber = Low16(in.ReadNumber());            // 11
       },

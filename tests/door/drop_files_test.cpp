@@ -500,6 +500,13 @@ TEST(Door32Sys, FieldsOfEachCommType) {
       {"speedless socket",
        CrLf({"2", fd, "0", "BBS", "1", "Dora Driller", "dora", "30", "45", "4", "2"}),
        {"Dora Driller", kUnknownRemoteSpeed, 0, true, 30, 45, 2}, sock.fds[0]},
+      // Minutes the session cannot hold are clamped, as in every drop file.
+      {"minutes above 16 bits",
+       CrLf({"0", "0", "0", "BBS", "1", "Dora Driller", "dora", "30", "40000", "1", "2"}),
+       {"Dora Driller", 0, 0, true, 30, 32767, 2}, -1},
+      {"negative minutes",
+       CrLf({"0", "0", "0", "BBS", "1", "Dora Driller", "dora", "30", "-5", "1", "2"}),
+       {"Dora Driller", 0, 0, true, 30, 0, 2}, -1},
   };
   for (const Case& c : cases) {
     DropDir dir;
