@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/signals.h"
+
 namespace vek {
 namespace {
 
@@ -143,8 +145,10 @@ void TtySerialLine::WaitFor(short events) {
   }
 }
 
+// A hang-up or terminate signal ends the hold: the door is ending, and a
+// caller who held output and went silent must not keep it from its end.
 void TtySerialLine::WaitWhileHeld() {
-  while (receiver_.XoffHeld() && CarrierPresent()) WaitFor(POLLIN);
+  while (receiver_.XoffHeld() && CarrierPresent() && !EndSignalPending()) WaitFor(POLLIN);
 }
 
 void TtySerialLine::RaiseDtr() {

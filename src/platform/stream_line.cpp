@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/signals.h"
+
 namespace vek {
 namespace {
 
@@ -129,9 +131,10 @@ void StreamLine::SendRaw(std::string_view bytes) {
   sending_ = true;
   auto attempt = [this](std::string_view rest) -> SendTry {
     for (;;) {
-      // While the caller holds output with XOFF and stays, nothing goes out.
+      // While the caller holds output with XOFF and stays, nothing goes out;
+      // a hang-up or terminate signal ends the hold, as the door is ending.
       Pull();
-      while (receiver_.XoffHeld() && !hung_up_) WaitFor(in_fd_, POLLIN);
+      while (receiver_.XoffHeld() && !hung_up_ && !EndSignalPending()) WaitFor(in_fd_, POLLIN);
       if (hung_up_) return {0, true};
       ssize_t n = -1;
       errno = EAGAIN;

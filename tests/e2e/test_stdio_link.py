@@ -91,7 +91,7 @@ def test_whole_game_on_stdio_shows_only_the_callers_screens_and_records_it(stdio
             assert f.read().count(b"played game number 1 for day") == 1
 
 
-@pytest.mark.parametrize("end", ["pty closed", "socket closed", "SIGHUP"])
+@pytest.mark.parametrize("end", ["pty closed", "socket closed", "SIGHUP", "SIGHUP under XOFF"])
 def test_caller_gone_mid_game_ends_the_door_at_once_with_nothing_recorded(stdio_door, end):
     with tempfile.TemporaryDirectory() as root:
         make_bbs(root)
@@ -106,12 +106,16 @@ def test_caller_gone_mid_game_ends_the_door_at_once_with_nothing_recorded(stdio_
             to_choice_line(caller)
             caller.type("b")
             caller.wait_for("Buy Which Property >>")
-            if end == "SIGHUP":
+            if end == "SIGHUP under XOFF":
+                # The caller held output and went silent; the end's last bytes wait on it.
+                os.write(caller.master, b"\x13")
+                time.sleep(0.3)
+            if end.startswith("SIGHUP"):
                 proc.send_signal(signal.SIGHUP)
             else:
                 caller.hang_up()
             assert ended_within(proc, 2) == 0
-            if end == "SIGHUP":  # the terminal is still there, in its own mode again
+            if end.startswith("SIGHUP"):  # the terminal is still there, in its own mode again
                 assert termios.tcgetattr(caller.master)[3] == mode[3]
         finally:
             if proc.poll() is None:
