@@ -4,6 +4,7 @@ unfinished game; a game that reached its summary recorded once)."""
 
 import functools
 import os
+import signal
 import tempfile
 import time
 
@@ -81,6 +82,8 @@ MOMENTS = {
     "mid-drill": (mid_drill, (0, 0)),
     "in the summary's timed pause": (in_the_summarys_pause, (1, 1)),
     "while XOFF holds output": (while_xoff_holds_output, (0, 0)),
+    # The BBS signals the hang-up while the port is still open: the hold must end too.
+    "SIGHUP while XOFF holds output": (while_xoff_holds_output, (0, 0)),
 }
 
 
@@ -93,7 +96,10 @@ def hang_up_at(moment):
             caller.release_slave()
             reach(caller)
             hung_up = time.monotonic()
-            caller.hang_up()
+            if moment.startswith("SIGHUP"):
+                proc.send_signal(signal.SIGHUP)
+            else:
+                caller.hang_up()
             code = proc.wait(timeout=30)
             took = time.monotonic() - hung_up
         finally:
