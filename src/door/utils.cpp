@@ -14,7 +14,6 @@ namespace {
 int Byte(int value) { return std::clamp(value, 0, 255); }
 
 bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
-bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
 
 }  // namespace
 
@@ -44,20 +43,6 @@ std::string RepeatChar(int count, char ch) {
   int n = Byte(count);
   if (n > 80) n = 1;  // the original's single character for long runs
   return std::string(static_cast<size_t>(n), ch);
-}
-
-std::string UpperCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (IsLower(c)) c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
-std::string LowerCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (IsUpper(c)) c = static_cast<char>(c - 'A' + 'a');
-  return out;
 }
 
 std::string ProperCase(std::string_view text) {

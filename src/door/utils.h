@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ascii_case.h"  // UpperCase, LowerCase
 #include "platform/clock.h"
 
 namespace vek {
@@ -14,8 +15,6 @@ std::string PadRight(std::string_view text, int width, char fill);
 std::string PadLeft(std::string_view text, int width, char fill);
 std::string PadCentre(std::string_view text, int width, char fill);
 std::string RepeatChar(int count, char ch);
-std::string UpperCase(std::string_view text);
-std::string LowerCase(std::string_view text);
 std::string ProperCase(std::string_view text);
 std::string StripChar(char mode, char ch, std::string_view text);
 int LastPosOf(char ch, std::string_view text);

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "door/colors.h"
+#include "platform/colors.h"
 #include "game/game_state.h"
 #include "records/widgets.h"
 

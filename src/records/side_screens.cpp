@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "door/colors.h"
+#include "platform/colors.h"
 #include "door/utils.h"
 #include "platform/files.h"
 #include "platform/program_end.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "door/colors.h"
+#include "platform/colors.h"
 #include "door/utils.h"
 #include "ui/draw.h"
 #include "ui/form.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "door/utils.h"
+#include "platform/ascii_case.h"
 #include "platform/files.h"
 #include "transport/fido_address.h"
 #include "transport/file_moves.h"

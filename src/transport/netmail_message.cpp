@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "door/utils.h"
+#include "platform/ascii_case.h"
 #include "platform/file_resolver.h"
 #include "platform/files.h"
 #include "platform/program_end.h"

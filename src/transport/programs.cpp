@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "door/utils.h"
+#include "platform/ascii_case.h"
 #include "platform/child_process.h"
 #include "platform/files.h"
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-#include "door/colors.h"
+#include "platform/colors.h"
 #include "platform/clock.h"
 #include "platform/devices.h"
 #include "platform/screen_buffer.h"

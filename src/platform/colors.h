@@ -1,5 +1,6 @@
 #pragma once
-// The 16 PC text colours, by the numbers DoorSetColor takes.
+// The 16 PC text colours by their numbers: the door's DoorSetColor and the
+// screen toolkit's attributes take them alike.
 
 namespace vek::color {
 
