@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/signals.h"
+
 namespace vek {
 
 void ComReceiver::Push(uint8_t byte) {
@@ -74,7 +76,8 @@ void SendUnderBudget(std::string_view bytes, Clock& clock,
       spent = 0;
       continue;
     }
-    if (spent >= kSendBudgetTicks) return;  // what the line never took is dropped
+    // What the line never took is dropped.
+    if (spent >= kSendBudgetTicks || EndSignalPending()) return;
     uint32_t before = clock.BiosTicks();
     wait();
     spent += clock.BiosTicks() - before;

@@ -77,7 +77,9 @@ struct SendTry {
 // Hands the bytes to a line as far as it takes them. `attempt` offers the
 // rest and reports what the line took; while it takes nothing, `wait` blocks
 // about a tick, and the ticks waited since the line last took a byte count
-// against kSendBudgetTicks: once it is spent, the rest is dropped.
+// against kSendBudgetTicks: once it is spent, the rest is dropped. Once a
+// hang-up or terminate signal has arrived the door is ending, and a line
+// that takes nothing is not waited for: the rest is dropped at once.
 void SendUnderBudget(std::string_view bytes, Clock& clock,
                      const std::function<SendTry(std::string_view)>& attempt,
                      const std::function<void()>& wait);

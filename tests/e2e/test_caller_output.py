@@ -5,6 +5,7 @@ shell), and the sysop's pane stays live during a long listing."""
 import os
 import re
 import select
+import signal
 import subprocess
 import tempfile
 import time
@@ -81,6 +82,24 @@ def test_a_caller_who_hangs_up_mid_listing_got_every_line_before_in_order_and_th
             got = help_numbers(bytes(caller.raw))
             assert got == list(range(22, 22 + len(got)))  # page 1 came before the N
             assert got[-1] < 20000
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+
+
+def test_a_hang_up_signal_while_the_callers_line_takes_nothing_ends_the_door_at_once():
+    # The caller stops reading mid-listing, so the line fills; then the BBS signals the
+    # hang-up. The door does not wait out the send budget on a line nobody reads.
+    with tempfile.TemporaryDirectory() as root:
+        caller, proc = start_listing_door(root, 20000)
+        try:
+            assert read_raw(caller, 20, until=b"HELP 00300")
+            time.sleep(1.5)
+            signalled = time.monotonic()
+            proc.send_signal(signal.SIGHUP)
+            assert finish(proc, timeout=30) == 0
+            assert time.monotonic() - signalled < 2
         finally:
             if proc.poll() is None:
                 proc.kill()
