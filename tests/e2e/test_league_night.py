@@ -2,10 +2,12 @@
 
 The host H (1:100/1, league BBS 1) and the nodes N (1:100/2, BBS 2) and M
 (1:100/3, BBS 3): each a door directory with VEKOIL.CFG, VOIBBS.CFG, the same
-MASTIBBS.DAT and the door's HISCORE.DAT; the host has ROUTE.CFG. crashmail and
-binkd carry the league mail on 127.0.0.1. A night: DAILY on both nodes, the
-mail to the host, DAILY and DAILYHOST there, the mail back, INCOMING on both
-nodes. The league utility and the door run under faketime on the night's date.
+MASTIBBS.DAT and the door's HISCORE.DAT; the host has ROUTE.CFG. Before the
+first night a caller on H and one on N each play a whole game through the door,
+so those two HISCORE.DAT are the door's own writing. crashmail and binkd carry
+the league mail on 127.0.0.1. A night: DAILY on both nodes, the mail to the
+host, DAILY and DAILYHOST there, the mail back, INCOMING on both nodes. The
+league utility and the door run under faketime on the night's date.
 """
 
 import glob
@@ -18,8 +20,10 @@ from concurrent.futures import ThreadPoolExecutor
 import pytest
 
 import league_fixture as lf
-from records_fixture import Entry, HighScores, read_high_scores, write_high_scores
-from test_door_session import answer, start_door
+from records_fixture import (Entry, HighScores, Player, read_high_scores, write_high_scores,
+                             write_players)
+from test_door_session import answer, ordinal, proper, start_door, start_game
+from test_field_play import FieldPlayer, leave_door
 from test_fido_chain import Bbs, stop, wait_for
 from test_league_scores import PRESS_A_KEY, Door, bbs_row, entry_row, make_league_bbs
 from vekterm import Caller, binary, write_crlf
@@ -37,6 +41,11 @@ LEAGUE = [("Vek Central", "Ann Host", "Springfield", "555-0101"),
 JULY_12 = "@2026-07-12 01:30:00"
 JULY_13 = "@2026-07-13 01:30:00"
 AUGUST_2 = "@2026-08-02 01:30:00"
+EVENING_11 = "@2026-07-11 21:00:00"  # the callers' games before the first night
+# The caller who plays there, back for a fourth day in July: a game may lose
+# money, and a total below nothing would leave her out of the door's table.
+RETURNING_JANE = Player("JANE", "CALLER", "07/10/26", games_left=0, days_played=3,
+                        games_played=8, total_money=50000, days=[8, 9, 10])
 
 # The month's tables of the three doors (HISCORE.DAT slots, best first).
 TABLES = {
@@ -147,6 +156,35 @@ def night(host, nodes, when):
         node.voibbs("INCOMING", when)
 
 
+def play_a_game(bbs):
+    """A caller plays one whole game through the BBS's door, on the evening
+    before the first night."""
+    write_players(bbs.bbs, [RETURNING_JANE])
+    caller, proc = start_game(bbs.bbs, faketime=EVENING_11)
+    try:
+        FieldPlayer(caller).play()
+        leave_door(caller, proc)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+        caller.hang_up()
+
+
+def month_tables(everyone):
+    """(name, BBS number) -> entry of every used entry of the doors' HISCORE.DAT."""
+    return {(e.name, bbs.number): e for bbs in everyone
+            for e in read_high_scores(bbs.bbs).table if e.name != "ZZZ"}
+
+
+def assert_ranked(ranked, entries):
+    """`ranked` holds every entry of `entries` once, best score first (the
+    order of equal scores is the host's to choose)."""
+    expected = [(name, number, e.total_money) for (name, number), e in entries.items()]
+    assert sorted(ranked) == sorted(expected)
+    assert [s for _, _, s in ranked] == sorted((s for _, _, s in ranked), reverse=True)
+
+
 def standings(bbs):
     """Name, BBS number and score of the used entries, in the file's order."""
     return [(e.name, e.number, e.score) for e in bbs.scores().entries if e.name]
@@ -185,10 +223,20 @@ def test_three_bbss_share_one_league_over_three_nights(league):
     host, nodes = league
     everyone = [host] + nodes
 
+    # ---- The evening before: a caller on the host and one on N play a game ----
+    with ThreadPoolExecutor(2) as pool:
+        list(pool.map(play_a_game, [host, nodes[0]]))
+    entries = month_tables(everyone)
+    for bbs in (host, nodes[0]):
+        jane = entries.get(("JANE CALLER", bbs.number))
+        assert jane and jane.games_played == 9, read_high_scores(bbs.bbs)
+    assert len(entries) == 7
+    hiscores = {bbs.name: read_high_scores(bbs.bbs) for bbs in everyone}
+
     # ---- Night 1: the standings come together ----
     night(host, nodes, JULY_12)
-    expected = [("NED NODE", 2, 75000), ("ALICE ADAMS", 1, 61000), ("MAX MINER", 3, 48000),
-                ("OLGA OIL", 2, 30000), ("HAL HOST", 1, 27000)]
+    expected = standings(host)
+    assert_ranked(expected, entries)
     for bbs in everyone:
         scores = bbs.scores()
         assert standings(bbs) == expected, bbs.name
@@ -211,16 +259,20 @@ def test_three_bbss_share_one_league_over_three_nights(league):
                                                                    "OIL-3.DAT"]
 
     # Every door shows the same standings, each player with the BBS he plays on.
-    # Five players fill the first page: the door asks before going on. The
-    # three doors run at once, as callers on three BBSs would.
+    # The first five of the seven players fill the first page: the door asks
+    # before going on. The three doors run at once, as callers on three BBSs would.
     with ThreadPoolExecutor(len(everyone)) as pool:
         screens = pool.map(lambda bbs: league_screen(bbs, JULY_12, pages=2), everyone)
         rows = dict(zip([bbs.name for bbs in everyone], screens))
-    shown = [entry_row(1, "Ned Node", 3, 7, "10th", 75000), bbs_row(*LEAGUE[1]),
-             entry_row(2, "Alice Adams", 4, 9, "11th", 61000), bbs_row(*LEAGUE[0]),
-             entry_row(3, "Max Miner", 2, 4, "12th", 48000), bbs_row(*LEAGUE[2]),
-             entry_row(4, "Olga Oil", 2, 3, "9th", 30000), bbs_row(*LEAGUE[1]),
-             entry_row(5, "Hal Host", 1, 2, "2nd", 27000), bbs_row(*LEAGUE[0])]
+    # A game ends once the caller's money is below nothing, so the two
+    # callers' totals stay far above the fifth entry of the tables.
+    assert {("JANE CALLER", 1), ("JANE CALLER", 2)} <= {(n, b) for n, b, _ in expected[:5]}
+    shown = []
+    for position, (name, number, score) in enumerate(expected[:5], 1):
+        e = entries[(name, number)]
+        day = int(e.last_date[3:5])
+        shown += [entry_row(position, proper(name), e.days_played, e.games_played,
+                            str(day) + ordinal(day), score), bbs_row(*LEAGUE[number - 1])]
     for name, screen in rows.items():
         assert screen[11:21] == shown, name
         assert "Last updated on 07/12/26 AT 01:3" in screen[1]
@@ -246,10 +298,10 @@ def test_three_bbss_share_one_league_over_three_nights(league):
         assert standings(bbs) == [], bbs.name
         assert scores.sum_holds()
         # July's leader closes the league's month, and is its best so far.
-        assert scores.last_month == ("NED NODE", 75000)
-        assert scores.all_time == ("NED NODE", 75000)
+        assert scores.last_month == (expected[0][0], expected[0][2])
+        assert scores.all_time == (expected[0][0], expected[0][2])
         # The league utility reads HISCORE.DAT and never writes it.
-        assert read_high_scores(bbs.bbs).table[0] == TABLES[bbs.name][0]
+        assert read_high_scores(bbs.bbs) == hiscores[bbs.name]
     # Last month's files are gone; only the new month's, without entries, are there.
     assert sorted(os.listdir(os.path.join(host.bbs, "INFILES"))) == ["OIL-1.DAT", "OIL-2.DAT",
                                                                    "OIL-3.DAT"]
