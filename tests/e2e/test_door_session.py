@@ -11,7 +11,7 @@ import traceback
 
 from records_fixture import (EMPTY, PLAYER_SIZE, Entry, HighScores, Player, read_high_scores,
                              read_players)
-from vekterm import Caller, binary, write_crlf
+from vekterm import Caller, binary, faketime_env, write_crlf
 
 
 def make_bbs(root, games_per_day="5", node=1, user="Jane Caller"):
@@ -50,14 +50,9 @@ def start_door(root, caller, faketime=None, node=1):
 
     `faketime`, when given, is the moment the door's clock starts at, e.g. "@2027-01-01 10:00:00".
     """
-    env = dict(os.environ)
+    env = faketime_env(faketime) if faketime else dict(os.environ)
     env["VEKOIL_COM%d" % node] = caller.path
     cmd = [binary("VEKOIL"), config_name(node)]
-    if faketime:
-        # "@date time" starts the clock at that moment and lets it run (faketime -f);
-        # anything else is a date text for faketime's own parser.
-        lead = ["-f", faketime] if faketime[0] in "@+-" else [faketime]
-        cmd = ["faketime"] + lead + cmd
     return subprocess.Popen(cmd, cwd=root, env=env, stdin=subprocess.DEVNULL,
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
 

@@ -10,7 +10,6 @@ host, DAILY and DAILYHOST there, the mail back, INCOMING on both nodes. The
 league utility and the door run under faketime on the night's date.
 """
 
-import glob
 import os
 import shutil
 import subprocess
@@ -26,10 +25,9 @@ from test_door_session import answer, ordinal, proper, start_door, start_game
 from test_field_play import FieldPlayer, leave_door
 from test_fido_chain import Bbs, stop, wait_for
 from test_league_scores import PRESS_A_KEY, Door, bbs_row, entry_row, make_league_bbs
-from vekterm import Caller, binary, write_crlf
+from vekterm import Caller, binary, faketime_env, write_crlf
 
 TIMEOUT = 60
-LIBFAKETIME = (glob.glob("/usr/lib/*/faketime/libfaketime.so.1") + [""])[0]
 MORE = "[C]ontinue, [S]top, [N]onstop"
 BUILD = os.environ.get("VEK_BUILD_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
 
@@ -89,12 +87,8 @@ class LeagueBbs(Bbs):
 
     def voibbs(self, command, when):
         """The league utility headless, as a nightly batch starts it, its clock
-        (and its packers') starting at `when`. libfaketime is preloaded
-        directly: the faketime wrapper's shared semaphore, named after its
-        process id, may be left behind by a killed wrapper and then refuse a
-        later one of the same id."""
-        env = dict(os.environ, PATH=BUILD + ":" + os.environ.get("PATH", ""),
-                   LD_PRELOAD=LIBFAKETIME, FAKETIME=when)
+        (and its packers') starting at `when`."""
+        env = faketime_env(when, dict(os.environ, PATH=BUILD + ":" + os.environ.get("PATH", "")))
         run = subprocess.run([binary("VOIBBS"), command], cwd=self.bbs, env=env,
                              stdin=subprocess.DEVNULL, capture_output=True, timeout=TIMEOUT)
         assert run.returncode == 0, (command, run.returncode, self.log_text()[-2000:])

@@ -12,7 +12,7 @@ import time
 
 from records_fixture import HEADER, PLAYER_SIZE, read_high_scores, read_players
 from test_door_session import answer, make_bbs, run_together
-from vekterm import Caller, binary, write_crlf
+from vekterm import Caller, binary, faketime_env, write_crlf
 
 NODES = 8
 ROUNDS = 3
@@ -38,10 +38,11 @@ def start_together(root, callers):
     gate = os.path.join(root, "GO")
     procs = []
     for node, caller in enumerate(callers, start=1):
-        env = dict(os.environ, VEKOIL_COM1=caller.path)
+        env = dict(faketime_env(DAY), VEKOIL_COM1=caller.path)
         cfg = "VEKOIL.CFG" if node == 1 else "VEKOIL%d.CFG" % node
+        # The gate's shell runs before the clock matters; libfaketime rides along.
         cmd = ["sh", "-c", 'while [ ! -e "$0" ]; do sleep 0.005; done; exec "$@"', gate,
-               "faketime", "-f", DAY, binary("VEKOIL"), cfg]
+               binary("VEKOIL"), cfg]
         procs.append(subprocess.Popen(cmd, cwd=root, env=env, stdin=subprocess.DEVNULL,
                                       stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT))
     time.sleep(0.5)  # every door is waiting for the gate

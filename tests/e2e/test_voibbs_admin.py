@@ -14,7 +14,7 @@ import pytest
 from league_fixture import (SCORE_FILE_SIZE, bbs_list, integrity_sum, league_dir, read_bbs_list,
                             slots, write)
 from pane_view import PaneView
-from vekterm import SysopPane, binary, checked_terminal, terminal_check
+from vekterm import SysopPane, binary, checked_terminal, faketime_env, terminal_check
 
 pytestmark = pytest.mark.skipif(shutil.which("tmux") is None, reason="tmux is not installed")
 
@@ -36,11 +36,14 @@ class Utility:
             write(self.path("MASTIBBS.DAT"), bbs_list(bbss))
         self.stem = self.path("stty")
         program = _quote(binary("VOIBBS"))
+        clock = ""
         if faketime:
-            program = "faketime -f %s %s" % (_quote(faketime), program)
+            fake = faketime_env(faketime, {})
+            clock = "".join("export %s=%s\n" % (name, _quote(fake[name]))
+                            for name in ("LD_PRELOAD", "FAKETIME"))
         # The script's own pid goes to a file; exec keeps it for the utility.
         with open(self.path("run.sh"), "w") as f:
-            f.write("echo $$ > pid\nexec %s %s\n" % (program, args))
+            f.write("echo $$ > pid\n%sexec %s %s\n" % (clock, program, args))
         command = "sh run.sh"
         unique = "voibbs%d_%s" % (os.getpid(), uuid.uuid4().hex[:8])
         full_env = {"TZ": "UTC", "FAKETIME_DONT_FAKE_MONOTONIC": "1"}

@@ -11,7 +11,7 @@ import pytest
 
 from league_fixture import (BBS_SIZE, SCORE_FILE_SIZE, bbs_list, integrity_sum, league_dir,
                             slots, voibbs_cfg_lines)
-from vekterm import binary
+from vekterm import binary, faketime_env
 
 USAGE = [
     "",
@@ -39,7 +39,7 @@ def run(cwd, *args, faketime=None, frozen=False, timeout=30):
     command = [binary("VOIBBS")] + list(args)
     env = dict(os.environ, TZ="UTC")
     if faketime:
-        command = ["faketime"] + (["-f"] if frozen else []) + [faketime] + command
+        env = faketime_env(faketime, env, frozen=frozen)
     return subprocess.run(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
                           capture_output=True, timeout=timeout)
 

@@ -6,6 +6,7 @@ as code page 437 and rendered by pyte. The sysop's screen is a tmux pane.
 """
 
 import codecs
+import glob
 import os
 import select
 import shutil
@@ -25,6 +26,48 @@ _PC_OF_ANSI = [0, 4, 2, 6, 1, 5, 3, 7]
 
 def binary(name):
     return os.path.join(BUILD_DIR, name)
+
+
+_LIBFAKETIME = (glob.glob("/usr/lib/*/faketime/libfaketime.so.1") +
+                glob.glob("/usr/lib/faketime/libfaketime.so.1") + [""])[0]
+
+
+def _clear_stale_faketime():
+    """libfaketime keeps a shared-memory segment and a semaphore named after
+    each faked process's id in /dev/shm and removes them when the process
+    exits; a process a test kills leaves them behind, and a later process
+    that gets the same id then refuses to start ("shm_open failed: File
+    exists"). Those of processes that no longer run are removed."""
+    for path in glob.glob("/dev/shm/faketime_shm_*") + glob.glob("/dev/shm/sem.faketime_sem_*"):
+        pid = path.rsplit("_", 1)[-1]
+        if not pid.isdigit():
+            continue
+        try:
+            os.kill(int(pid), 0)
+        except ProcessLookupError:
+            try:
+                os.unlink(path)
+            except OSError:
+                pass
+        except OSError:
+            pass
+
+
+def faketime_env(when, env=None, frozen=False):
+    """`env` (the process's own by default) with libfaketime preloaded: the
+    clock starts at `when` ("YYYY-MM-DD hh:mm:ss", with or without a leading
+    "@") and runs, or with `frozen` stands still there. The library is loaded
+    directly rather than through the faketime wrapper, which adds semaphores
+    of its own with the same weakness as those cleared here."""
+    if not _LIBFAKETIME:
+        raise RuntimeError("libfaketime is not installed")
+    _clear_stale_faketime()
+    moment = when.lstrip("@")
+    out = dict(os.environ if env is None else env)
+    out["LD_PRELOAD"] = _LIBFAKETIME
+    out["FAKETIME"] = moment if frozen else "@" + moment
+    out.pop("FAKETIME_SHARED", None)
+    return out
 
 
 class BbsScreen(pyte.Screen):
