@@ -16,6 +16,11 @@ int ReplaceFile(const std::string& path, std::string_view bytes);
 // Reads a whole file; returns 0 or a DOS error number.
 int ReadWholeFile(const std::string& path, std::string& out);
 
+// Reads a whole file opened for reading only, telling a file that would not
+// open from one that would not read.
+enum class TextLoad { kOk, kOpenFailed, kReadFailed };
+TextLoad LoadTextFile(const std::string& path, std::string& out);
+
 // Creates one directory (mode 0777 less the umask); returns 0 or a DOS error
 // number (5 when it already exists, 3 when its parent is missing).
 int MakeDirectory(const std::string& path);
