@@ -22,6 +22,17 @@ constexpr int kIdleSliceMs = 1000;
 // How often a pause looks at the carrier.
 constexpr int kPauseSliceMs = 50;
 
+// The terminal probes. Each ends in backspaces and spaces that wipe out what
+// a terminal without ANSI shows of it.
+constexpr std::string_view kAnsiProbe = "\x1b[6n\b \b\b \b\b \b\b \b";
+constexpr std::string_view kRipProbe = "\x1b[!\b \b\b \b\b \b";
+// A RIP terminal answers its probe with "RIPSCRIP" and six version digits.
+constexpr std::string_view kRipAnswer = "RIPSCRIP";
+constexpr size_t kRipVersionDigits = 6;
+// An answer that does not end as it should is taken until the line has been
+// quiet this long.
+constexpr int kProbeSilenceSeconds = 1;
+
 // A waiting hang-up, terminate or interrupt signal ends the session.
 void CheckEndSignal() {
   if (EndSignalPending()) EndProgram(0);
@@ -50,8 +61,12 @@ Door::Door(DoorSession& session, DoorDevices devices)
 
 // --- Output -------------------------------------------------------------
 
+std::string_view Door::ClearSequence() const {
+  return session_.AnsiEnabled ? std::string_view("\x1b[2J\x1b[H") : std::string_view("\x0c");
+}
+
 void Door::DoorClearScreen() {
-  DoorWrite(session_.AnsiEnabled ? std::string_view("\x1b[2J") : std::string_view("\x0c"));
+  DoorWrite(ClearSequence());
   DrawStatusLine(false);
 }
 
@@ -357,25 +372,73 @@ void Door::EndSession(std::string_view message, bool pause) {
   EndProgram(0);
 }
 
-bool Door::Probe(std::string_view probe, uint8_t answer) {
+void Door::SendProbe(std::string_view probe) {
   while (Carrier() && devices_.line->ComDataWaiting()) devices_.line->ComReadByte();
   remote_keys_.Reset();
   DoorWrite(probe);
-  int first = WaitRemoteByte(session_.BaudRate < 2400 ? 6 : 3);
-  if (first != answer) return false;
-  while (Carrier() && WaitRemoteByte(1) != -1) {
+}
+
+int Door::ProbeSeconds() const { return session_.BaudRate < 2400 ? 6 : 3; }
+
+void Door::TakeAnsiAnswer() {
+  while (Carrier()) {
+    int b = WaitRemoteByte(kProbeSilenceSeconds);
+    if (b == -1 || b == 'R') return;
   }
-  return true;
+}
+
+int Door::TakeRipAnswer() {
+  // "RIPSCRIP" and the version digits; the "R" is in already.
+  const size_t whole = kRipAnswer.size() + kRipVersionDigits;
+  size_t matched = 1;
+  bool in_form = true;
+  while (Carrier() && (!in_form || matched < whole)) {
+    int b = WaitRemoteByte(kProbeSilenceSeconds);
+    if (b == -1 || b == 0x1B) return b;
+    if (in_form) {
+      in_form = matched < kRipAnswer.size() ? b == static_cast<uint8_t>(kRipAnswer[matched])
+                                            : b >= '0' && b <= '9';
+      ++matched;
+    }
+  }
+  return -1;
 }
 
 bool Door::DetectAnsi() {
   if (!IsRemote()) return true;
-  return Probe("\x1b[6n\b \b\b \b\b \b\b \b", 0x1B);
+  SendProbe(kAnsiProbe);
+  if (WaitRemoteByte(ProbeSeconds()) != 0x1B) return false;
+  TakeAnsiAnswer();
+  return true;
 }
 
 bool Door::DetectRip() {
   if (!IsRemote()) return false;
-  return Probe("\x1b[!\b \b\b \b\b \b", 'R');
+  SendProbe(kRipProbe);
+  if (WaitRemoteByte(ProbeSeconds()) != 'R') return false;
+  if (TakeRipAnswer() == 0x1B) TakeAnsiAnswer();  // a report behind the text is taken too
+  return true;
+}
+
+Door::TerminalProbe Door::ProbeTerminal() {
+  TerminalProbe found;
+  if (!IsRemote()) {
+    found.ansi = true;
+    return found;
+  }
+  SendProbe(std::string(kRipProbe) + std::string(kAnsiProbe));
+  int first = WaitRemoteByte(ProbeSeconds());
+  if (first == 'R') {
+    found.rip = true;
+    first = TakeRipAnswer();
+    // The whole RIP answer is in: the ANSI answer is still owed.
+    if (first == -1) first = WaitRemoteByte(ProbeSeconds());
+  }
+  if (first == 0x1B) {
+    found.ansi = true;
+    TakeAnsiAnswer();
+  }
+  return found;
 }
 
 void Door::DosShell() {
