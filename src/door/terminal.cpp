@@ -298,11 +298,12 @@ void Door::DrawStatusLine(bool clear) {
   int y = s.WhereY();
   uint8_t attr = s.Attr();
 
-  s.SetWindow(24, 25);
+  s.SetWindow(status_top_, 25);
   s.SetAttr(kStatusAttr);
   if (clear) s.ClearWindow();
   // Status text goes straight into the cells: the rows are the sysop's only.
-  auto put = [&s](int col, int row, std::string_view text) {
+  auto put = [&s, this](int col, int row, std::string_view text) {
+    if (row < status_top_) return;  // lent to the page shown
     for (unsigned char c : text) {
       if (col >= 1 && col <= ScreenBuffer::kCols) s.At(col, row) = Cell{c, kStatusAttr};
       ++col;
@@ -324,10 +325,22 @@ void Door::DrawStatusLine(bool clear) {
     put(55 - static_cast<int>(speed.size()) / 2, 25, speed);
     put(66, 25, "Time Left :" + RightAligned(MinutesLeft(), 3));
   }
-  s.SetWindow(1, 23);
+  s.SetWindow(1, status_top_ - 1);
   s.GotoXY(x, y);
   s.SetAttr(attr);
   s.SetCursorVisible(true);
+}
+
+void Door::LendStatusRow(bool lent) {
+  const int top = lent ? 25 : 24;
+  if (top == status_top_) return;
+  ScreenBuffer& s = Screen();
+  int x = s.WhereX();
+  int y = std::min(s.WhereY(), top - 1);
+  status_top_ = top;
+  s.SetWindow(1, top - 1);
+  s.GotoXY(x, y);
+  DrawStatusLine(true);  // given back, what the page left on row 24 goes
 }
 
 uint8_t Door::SysopKey() {

@@ -117,6 +117,13 @@ class Door {
 
   // --- Supervision --------------------------------------------------------
   void DrawStatusLine(bool clear);
+  // The caller's screen has 24 text rows, the sysop's 23 above the two
+  // status rows. A page that takes all 24 (a pager of 23 lines and its
+  // prompt) gets row 24 as well while it is up: the status shrinks to row 25.
+  // Given back, both status rows are cleared and drawn again.
+  void LendStatusRow(bool lent);
+  // The local text rows above the status rows: 23, or 24 while one is lent.
+  int LocalTextRows() const { return status_top_ - 1; }
   int16_t MinutesOnline();
   int16_t MinutesLeft();
   uint8_t SysopKey();
@@ -159,6 +166,8 @@ class Door {
   DoorDevices devices_;
   DoorOutput output_;
   RemoteKeyDecoder remote_keys_;
+  // The first status row: 24, or 25 while row 24 is lent to a page.
+  int status_top_ = 24;
 };
 
 }  // namespace vek

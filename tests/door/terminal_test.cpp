@@ -321,7 +321,9 @@ TEST(Probes, AnsiAndRipAnswersAreTakenWholeAndEndTheWaitWhenComplete) {
     bool found = c.rip ? f.door->DetectRip() : f.door->DetectAnsi();
     EXPECT_EQ(found, c.expected) << c.answer;
     EXPECT_EQ(f.Sent(), c.rip ? kRipProbe : kAnsiProbe);
-    if (c.expected) EXPECT_FALSE(f.line.ComDataWaiting()) << "the answer is consumed";
+    if (c.expected) {
+      EXPECT_FALSE(f.line.ComDataWaiting()) << "the answer is consumed";
+    }
     EXPECT_NEAR(static_cast<double>(f.NowMs()), c.waited_ms, 60) << c.answer << " " << c.baud;
   }
 }
