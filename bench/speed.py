@@ -10,7 +10,11 @@
     the caller last and absent, and the monthly reset of 100,000 players
     (build/bench/logon_lookup_bench): CPU ms, median of 5;
 (d) the frames the sysop's screen gets during the listing of (a) when the
-    door's stdout is a tmux pane (writes to stdout counted by strace).
+    door's stdout is a tmux pane (writes to stdout counted by strace);
+(e) connect to title: seconds from the door's start to the title screen's
+    "Press a key to continue" for a caller on a pseudo-terminal whose
+    terminal answers the probes at once (median of 5), beside the 5.0 s the
+    probes took when each waited out a second of silence.
 
 Usage: bench/speed.py [build directory]   (default: build/ beside bench/)
 """
@@ -206,6 +210,27 @@ def bench_frames():
             "slow_frames": count(*slow), "slow_s": slow[1]}
 
 
+OLD_CONNECT_TO_TITLE_S = 5.0
+
+
+def bench_connect_to_title():
+    """Seconds from the door's start to its title screen, median of RUNS logons."""
+    times = []
+    with tempfile.TemporaryDirectory() as root:
+        make_bbs(root)
+        for _ in range(RUNS):
+            caller = Caller()
+            start = time.time()
+            proc = start_door(root, caller)
+            caller.wait_for("Press a key to continue", timeout=30)
+            times.append(time.time() - start)
+            proc.kill()
+            proc.wait()
+            caller.release_slave()
+            caller.hang_up()
+    return statistics.median(times)
+
+
 def run_tool(name):
     out = subprocess.run([binary(os.path.join("bench", name))], capture_output=True, text=True,
                          check=True).stdout
@@ -233,6 +258,9 @@ def main():
         print("(d) sysop screen frames in a tmux pane (the door under strace): %d during the "
               "listing of (a) (%.3f s); %d during it to a caller taking 200 KB/s (%.2f s)"
               % (d["frames"], d["listing_s"], d["slow_frames"], d["slow_s"]))
+    e = bench_connect_to_title()
+    print("(e) connect to title, a terminal answering the probes at once: %.3f s (was %.1f s; "
+          "median of %d)" % (e, OLD_CONNECT_TO_TITLE_S, RUNS))
 
 
 if __name__ == "__main__":
