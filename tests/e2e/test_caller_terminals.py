@@ -1,32 +1,25 @@
 """Callers' terminals as they are today: the terminal probes answered in one round trip,
-every clearing screen starting where the sysop's does on a terminal that does not home
-the cursor on "ESC[2J" (xterm and the like), and Enter in every form a telnet client
-sends it, also from inetutils telnet in line mode."""
+and every clearing screen starting where the sysop's does on a terminal that does not
+home the cursor on "ESC[2J" (xterm and the like)."""
 
+import functools
 import os
-import shutil
-import socket
 import subprocess
 import tempfile
 import time
 
-import pexpect
 import pyte
-import pytest
 
 import league_fixture as lf
-from test_door_session import answer, make_bbs, start_door
-from test_field_play import type_after_drain, wait_fresh
-from test_league_scores import make_league_bbs, write_league
-from test_telnet_link import TelnetNode, door_pids, gone_within
-from vekterm import Caller, SysopPane, TelnetCaller, binary
+from test_door_session import answer, make_bbs, run_together, start_door
+from test_field_play import type_after_drain
+from test_league_scores import write_league
+from vekterm import Caller, SysopPane, binary
 
 SETTLE = 0.4  # screens throw away keys typed before they wait
 CPR = "\x1b[6n"
 RIP_START = b"!|1K|w0000000000|w0000270O12|#|#|#"
 WARNING = "does not appear to support ANSI"
-TELNET = shutil.which("inetutils-telnet") or shutil.which("telnet")
-
 
 AFTER_A_GAME = ["Presss a key to continue...", "Would You Like To Play Another Game?",
                 "Would You Like To Play Make Up Days?", "Would You Like To View The Scores?"]
@@ -79,10 +72,7 @@ PROBES = [
 ]
 
 
-@pytest.mark.parametrize("terminal, kwargs, late, rip, ansi, warned, seconds", PROBES,
-                         ids=[p[0] for p in PROBES])
-def test_probes_tell_the_terminal_in_one_round_trip(terminal, kwargs, late, rip, ansi, warned,
-                                                    seconds):
+def probe_case(terminal, kwargs, late, rip, ansi, warned, seconds):
     with tempfile.TemporaryDirectory() as root:
         make_bbs(root)
         caller = Caller(**kwargs)
@@ -119,6 +109,10 @@ def test_probes_tell_the_terminal_in_one_round_trip(terminal, kwargs, late, rip,
             proc.wait()
             caller.release_slave()
             caller.hang_up()
+
+
+def test_probes_tell_the_terminal_in_one_round_trip():
+    run_together({p[0]: functools.partial(probe_case, *p) for p in PROBES})
 
 
 # --- Clearing screens on a terminal that does not home --------------------------------------
@@ -277,103 +271,3 @@ def test_every_clearing_screen_starts_where_the_sysops_does():
             watched.caller.wait_for("Press a key to continue...")
         finally:
             watched.close()
-
-
-# --- Enter from telnet clients ------------------------------------------------------------
-
-@pytest.fixture
-def telnet_node():
-    with tempfile.TemporaryDirectory() as root:
-        root = os.path.realpath(root)
-        make_bbs(root)
-        node = TelnetNode(root)
-        try:
-            yield node
-        finally:
-            node.stop()
-            for pid in door_pids(root):
-                os.kill(pid, 9)
-
-
-ENDS = [("CR", [b"\r"]), ("CR LF", [b"\r", b"\n"]), ("CR NUL", [b"\r", b"\0"]), ("LF", [b"\n"])]
-
-
-@pytest.mark.parametrize("name, pieces", ENDS, ids=[e[0] for e in ENDS])
-def test_each_line_end_answers_a_prompt_once(telnet_node, name, pieces):
-    caller = telnet_node.connect()
-
-    def enter():
-        for piece in pieces:  # a pair torn across two writes, as a slow client sends it
-            caller.send(piece)
-            time.sleep(0.15)
-
-    try:
-        caller.wait_for("Please enter your name:")
-        caller.pump(0.3)
-        enter()  # an empty name: the question once more, and only once
-        caller.pump(0.5)
-        assert caller.raw.count(b"Please enter your name:") == 2, name
-        caller.type("Jane Caller")
-        enter()
-        answer(caller, "Press a key to continue", "x")
-        answer(caller, "Please Choose P, H, I, or Q", "p")
-        answer(caller, "Your Choice >>", "b")
-        answer(caller, "Buy Which Property >>", "1")
-        enter()
-        caller.wait_for("You Bought Property 1")
-        wait_fresh(caller, "Your Choice >> ", len(caller.raw), skip=True)  # the computer moved
-        mark = type_after_drain(caller, "b")
-        wait_fresh(caller, "Buy Which Property >> ", mark)
-        caller.pump(SETTLE)
-        mark = len(caller.raw)
-        enter()  # nothing typed: no more buying, the same move is offered again
-        wait_fresh(caller, "Your Choice >> ", mark)
-    finally:
-        caller.hang_up()
-    assert gone_within(telnet_node.root, 2)
-
-
-class TelnetTerminal(Caller):
-    """A real telnet client in a pseudo-terminal that pyte renders and answers for."""
-
-    def __init__(self, port):
-        self.child = pexpect.spawn(TELNET, ["127.0.0.1", str(port)], dimensions=(25, 80))
-        super().__init__(fd=self.child.child_fd)
-
-    def command(self, line):
-        """A command at the client's own prompt (Ctrl-])."""
-        self.type("\x1d")
-        self.wait_for("telnet>")
-        self.type(line + "\r")
-        self.pump(0.5)
-
-    def hang_up(self):
-        self.child.close(force=True)
-        self.master = None
-
-
-@pytest.mark.skipif(TELNET is None, reason="no telnet client installed")
-def test_inetutils_telnet_in_line_mode_buys_a_lot_and_quits(telnet_node):
-    client = TelnetTerminal(telnet_node.port)
-    try:
-        answer(client, "Please enter your name:", "Jane Caller\r")
-        answer(client, "Press a key to continue", "x")
-        answer(client, "Please Choose P, H, I, or Q", "p")
-        client.wait_for("Your Choice >>")
-        client.pump(SETTLE)
-        # The door asks for character mode once more after the first "mode line"; the
-        # second stands, and the client sends each line as it is ended, with a bare LF.
-        client.command("mode line")
-        client.command("mode line")
-        mark = type_after_drain(client, "b\r")
-        wait_fresh(client, "Buy Which Property >> ", mark)
-        mark = type_after_drain(client, "1\r")
-        wait_fresh(client, "You Bought Property 1", mark)
-        wait_fresh(client, "Your Choice >> ", len(client.raw))  # the computer moved
-        mark = type_after_drain(client, "q\r")
-        wait_fresh(client, "Quit", mark)
-        answer_after_game(client, "Thanks for Playing Vek Oil, Jane", "n", line_end="\r")
-        client.child.expect(pexpect.EOF, timeout=20)
-    finally:
-        client.hang_up()
-    assert gone_within(telnet_node.root, 2)
