@@ -36,7 +36,13 @@ struct FormLine {
   std::string Settings::*text = nullptr;
   int32_t Settings::*number = nullptr;
   int16_t Settings::*short_number = nullptr;
+  // Characters the field may hold, scrolling sideways (0: its width).
+  int max_length = 0;
 };
+
+// A mailer directory may be longer than its field: the league utility
+// takes up to 255 characters a line.
+constexpr int kLongPath = 255;
 
 // Where a form's window, labels and fields go.
 struct FormLayout {
@@ -71,8 +77,8 @@ using L = LeagueSettings;
 const FormLine<L> kLeagueLines[] = {
     {"Your Fido Address      :", 12, Mask::kAny, &L::own_address},
     {"Your Hubs Fido Address :", 12, Mask::kAny, &L::hub_address},
-    {"Path to Netmail Dir    :", 29, Mask::kAny, &L::netmail_dir},
-    {"Path to Incoming Files :", 29, Mask::kAny, &L::incoming_dir},
+    {"Path to Netmail Dir    :", 29, Mask::kAny, &L::netmail_dir, nullptr, nullptr, kLongPath},
+    {"Path to Incoming Files :", 29, Mask::kAny, &L::incoming_dir, nullptr, nullptr, kLongPath},
     {"BBS Name               :", 30, Mask::kAny, &L::bbs_name},
     {"Crash Flag (C or H)    :", 1, Mask::kUpperLetter, &L::crash_flag},
 };
@@ -132,6 +138,7 @@ bool EditForm(ui::Console& console, const FormLayout& layout, const FormLine<S> 
   for (size_t i = 0; i < N; ++i) {
     form.fields.push_back(ui::Field{layout.field_col, layout.first_row + static_cast<int>(i),
                                     lines[i].width, lines[i].mask, ValueOf(lines[i], settings)});
+    form.fields.back().max_length = lines[i].max_length;
   }
   S edited = settings;
   auto take_values = [&](ui::Form& f) {
