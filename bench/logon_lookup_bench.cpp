@@ -15,14 +15,14 @@
 
 #include "door/door_session.h"
 #include "door/terminal.h"
-#include "door/utils.h"
+#include "door/widgets.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/screen_buffer.h"
 #include "records/high_scores.h"
 #include "records/monthly.h"
 #include "records/player_file.h"
-#include "records/widgets.h"
+#include "text/format.h"
 
 namespace {
 

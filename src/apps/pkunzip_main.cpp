@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "door/utils.h"
 #include "platform/child_process.h"
 #include "platform/files.h"
+#include "text/format.h"
 #include "transport/file_moves.h"
 #include "transport/programs.h"
 

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "door/door_host.h"
-#include "door/exit_report.h"
 #include "door/startup.h"
 #include "game/door_flow.h"
 #include "platform/clock.h"
@@ -17,6 +16,7 @@
 #include "platform/local_text.h"
 #include "platform/program_end.h"
 #include "platform/signals.h"
+#include "text/runtime_errors.h"
 
 namespace vek {
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "door/text_reader.h"
-#include "door/utils.h"
 #include "platform/files.h"
 #include "platform/stream_line.h"
+#include "text/format.h"
+#include "text/text_reader.h"
 
 namespace vek {
 namespace {

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "door/drop_files.h"
-#include "door/text_reader.h"
-#include "door/utils.h"
 #include "platform/program_end.h"
+#include "text/format.h"
+#include "text/text_reader.h"
 
 namespace vek {
 namespace {

@@ -7,10 +7,10 @@
 #include <climits>
 
 #include "door/chat.h"
-#include "door/utils.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
 #include "platform/signals.h"
+#include "text/format.h"
 
 namespace vek {
 namespace {

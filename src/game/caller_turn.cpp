@@ -3,7 +3,7 @@
 #include <cctype>
 #include <string>
 
-#include "door/utils.h"
+#include "text/format.h"
 
 namespace vek {
 namespace {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "door/utils.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
+#include "text/format.h"
 
 namespace vek {
 namespace {

@@ -4,19 +4,19 @@
 #include <functional>
 #include <memory>
 
-#include "door/utils.h"
+#include "door/widgets.h"
 #include "game/game_loop.h"
 #include "game/random.h"
-#include "league/league_scores.h"
+#include "game/league_scores.h"
 #include "platform/files.h"
 #include "records/game_config.h"
 #include "records/high_scores.h"
-#include "records/makeup.h"
 #include "records/monthly.h"
 #include "records/play_context.h"
 #include "records/player_file.h"
-#include "records/side_screens.h"
-#include "records/widgets.h"
+#include "screens/makeup_calendar.h"
+#include "screens/side_screens.h"
+#include "text/format.h"
 
 namespace vek {
 namespace {

@@ -4,8 +4,8 @@
 #include <cctype>
 #include <string>
 
-#include "door/utils.h"
 #include "platform/keyboard.h"
+#include "text/format.h"
 
 namespace vek {
 namespace {

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/colors.h"
+#include "door/widgets.h"
 #include "game/game_state.h"
-#include "records/widgets.h"
+#include "platform/colors.h"
 
 namespace vek {
 

@@ -6,10 +6,10 @@
 #include <functional>
 #include <string>
 
+#include "door/widgets.h"
 #include "game/field_screen.h"
 #include "game/game_state.h"
 #include "game/random.h"
-#include "records/widgets.h"
 
 namespace vek {
 

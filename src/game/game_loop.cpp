@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "door/utils.h"
 #include "game/caller_turn.h"
 #include "game/computer_turn.h"
+#include "text/format.h"
 
 namespace vek {
 namespace {

@@ -37,25 +37,45 @@ int ReplaceFile(const std::string& path, std::string_view bytes) {
   return 0;
 }
 
-int ReadWholeFile(const std::string& path, std::string& out) {
-  out.clear();
-  int fd = -1;
-  if (int err = OpenNamedFile(path, O_RDONLY, fd); err != 0) return err;
+namespace {
+
+// Reads what is left of an open file into `out` and closes it; returns 0 or
+// the errno of the failed read or close.
+int ReadToEndAndClose(int fd, std::string& out) {
   char buf[8192];
+  int failure = 0;
   for (;;) {
     ssize_t n = read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      int err = DosErrorFromErrno(errno);
-      close(fd);
-      out.clear();
-      return err;
+      failure = errno;
+      break;
     }
     if (n == 0) break;
     out.append(buf, static_cast<size_t>(n));
   }
-  close(fd);
+  if (close(fd) != 0 && failure == 0) failure = errno;
+  return failure;
+}
+
+}  // namespace
+
+int ReadWholeFile(const std::string& path, std::string& out) {
+  out.clear();
+  int fd = -1;
+  if (int err = OpenNamedFile(path, O_RDONLY, fd); err != 0) return err;
+  if (int failure = ReadToEndAndClose(fd, out); failure != 0) {
+    out.clear();
+    return DosErrorFromErrno(failure);
+  }
   return 0;
+}
+
+TextLoad LoadTextFile(const std::string& path, std::string& out) {
+  out.clear();
+  int fd = -1;
+  if (OpenNamedFile(path, O_RDONLY, fd) != 0) return TextLoad::kOpenFailed;
+  return ReadToEndAndClose(fd, out) == 0 ? TextLoad::kOk : TextLoad::kReadFailed;
 }
 
 PieceReader::~PieceReader() {

@@ -19,6 +19,11 @@ int ReplaceFile(const std::string& path, std::string_view bytes);
 // Reads a whole file; returns 0 or a DOS error number.
 int ReadWholeFile(const std::string& path, std::string& out);
 
+// Reads a whole file opened for reading only, telling a file that would not
+// open from one that would not read.
+enum class TextLoad { kOk, kOpenFailed, kReadFailed };
+TextLoad LoadTextFile(const std::string& path, std::string& out);
+
 // A named file read piece by piece from its start, opened for reading as
 // OpenNamedFile opens it (so a FIFO or a device is refused, never waited
 // on); closed when the reader goes.

@@ -1,8 +1,8 @@
 #include "records/damaged_files.h"
 
-#include "door/utils.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
+#include "text/format.h"
 
 namespace vek {
 

@@ -1,5 +1,5 @@
 #include "records/game_config.h"
-#include "records/widgets.h"
+#include "door/widgets.h"
 
 namespace vek {
 

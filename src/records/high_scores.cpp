@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "door/utils.h"
+#include "platform/byte_codec.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
-#include "platform/byte_codec.h"
 #include "records/damaged_files.h"
+#include "text/format.h"
 
 namespace vek {
 

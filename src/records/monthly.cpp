@@ -4,9 +4,9 @@
 #include <span>
 #include <vector>
 
-#include "door/utils.h"
 #include "platform/program_end.h"
 #include "platform/record_pieces.h"
+#include "text/format.h"
 
 namespace vek {
 

@@ -3,11 +3,11 @@
 // best, the table is emptied and both bulletins are rewritten.
 #pragma once
 
+#include "door/widgets.h"
 #include "records/game_config.h"
 #include "records/high_scores.h"
 #include "records/play_context.h"
 #include "records/player_file.h"
-#include "records/widgets.h"
 
 namespace vek {
 

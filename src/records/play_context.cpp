@@ -1,6 +1,6 @@
 #include "records/play_context.h"
 
-#include "door/utils.h"
+#include "text/format.h"
 
 namespace vek {
 

@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "door/utils.h"
 #include "platform/byte_codec.h"
 #include "platform/program_end.h"
 #include "platform/record_pieces.h"
 #include "records/damaged_files.h"
+#include "text/format.h"
 
 namespace vek {
 

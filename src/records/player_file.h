@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include "door/widgets.h"
 #include "platform/files.h"
 #include "records/game_config.h"
 #include "records/play_context.h"
-#include "records/widgets.h"
 
 namespace vek {
 

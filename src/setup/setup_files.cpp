@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <limits>
 
-#include "door/text_reader.h"
-#include "door/utils.h"
 #include "platform/files.h"
+#include "text/format.h"
+#include "text/text_reader.h"
 
 namespace vek {
 namespace {

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "platform/colors.h"
-#include "door/utils.h"
+#include "text/format.h"
 #include "ui/draw.h"
 #include "ui/form.h"
 #include "ui/prompts.h"

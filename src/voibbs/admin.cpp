@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <span>
 
-#include "door/utils.h"
 #include "platform/program_end.h"
+#include "text/format.h"
 #include "ui/draw.h"
 #include "ui/form.h"
 #include "ui/menu.h"

@@ -4,7 +4,7 @@
 #include <exception>
 #include <string_view>
 
-#include "door/exit_report.h"
+#include "text/runtime_errors.h"
 
 namespace vek {
 namespace {

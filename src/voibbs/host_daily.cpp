@@ -3,9 +3,9 @@
 // the result to every downlink of ROUTE.CFG.
 #include <string>
 
-#include "door/utils.h"
 #include "league/league_files.h"
 #include "platform/program_end.h"
+#include "text/format.h"
 #include "transport/file_moves.h"
 #include "transport/league_mail.h"
 #include "voibbs/error_screen.h"

@@ -2,8 +2,8 @@
 // node the hub's VOIBBS.DAT then replaces the door's.
 #include <string>
 
-#include "door/utils.h"
 #include "league/league_files.h"
+#include "text/format.h"
 #include "transport/league_mail.h"
 #include "voibbs/error_screen.h"
 #include "voibbs/job_mail.h"

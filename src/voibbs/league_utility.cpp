@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "door/utils.h"
 #include "platform/program_end.h"
 #include "platform/signals.h"
+#include "text/format.h"
 
 namespace vek {
 namespace {

@@ -2,9 +2,9 @@
 // node its trip to the hub.
 #include <string>
 
-#include "door/utils.h"
 #include "league/league_files.h"
 #include "platform/program_end.h"
+#include "text/format.h"
 #include "transport/league_mail.h"
 #include "voibbs/error_screen.h"
 #include "voibbs/job_mail.h"

@@ -4,9 +4,9 @@
 #include <new>
 #include <system_error>
 
-#include "door/utils.h"
 #include "league/league_files.h"
 #include "platform/program_end.h"
+#include "text/format.h"
 #include "voibbs/admin.h"
 #include "voibbs/error_screen.h"
 #include "voibbs/jobs.h"

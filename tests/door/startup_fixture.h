@@ -16,8 +16,8 @@
 
 #include "door/door_session.h"
 #include "door/startup.h"
-#include "door/utils.h"
 #include "platform/program_end.h"
+#include "text/format.h"
 
 namespace vek::test {
 

@@ -6,9 +6,9 @@
 #include <map>
 #include <random>
 
-#include "door/utils.h"
 #include "platform/program_end.h"
 #include "support/game_fixture.h"
+#include "text/format.h"
 
 namespace vek {
 namespace {

@@ -10,12 +10,12 @@
 #include <string>
 
 #include "door/terminal.h"
-#include "door/utils.h"
+#include "door/widgets.h"
 #include "platform/screen_buffer.h"
 #include "records/game_config.h"
 #include "records/play_context.h"
-#include "records/widgets.h"
 #include "support/door_fixture.h"
+#include "text/format.h"
 
 namespace vek::test {
 

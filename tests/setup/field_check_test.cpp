@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "door/utils.h"
+#include "text/format.h"
 
 namespace vek::test {
 namespace {

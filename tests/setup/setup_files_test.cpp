@@ -7,9 +7,9 @@
 #include <fstream>
 #include <string>
 
-#include "door/text_reader.h"
 #include "records/game_config.h"
 #include "support/temp_dir.h"
+#include "text/text_reader.h"
 
 namespace vek::test {
 namespace {

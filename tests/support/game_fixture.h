@@ -12,9 +12,9 @@
 #include <string_view>
 
 #include "door/terminal.h"
+#include "door/widgets.h"
 #include "game/game_context.h"
 #include "platform/screen_buffer.h"
-#include "records/widgets.h"
 #include "support/fakes.h"
 #include "support/game_fakes.h"
 

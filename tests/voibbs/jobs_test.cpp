@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "league/league_files.h"
-#include "door/utils.h"
 #include "platform/program_end.h"
+#include "text/format.h"
 #include "transport/netmail_message.h"
 #include "transport/programs.h"
 #include "ui/draw.h"

@@ -1,4 +1,4 @@
-#include "door/exit_report.h"
+#include "text/runtime_errors.h"
 
 #include <iterator>
 #include <string_view>

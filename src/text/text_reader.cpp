@@ -1,33 +1,6 @@
-#include "door/text_reader.h"
-
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
-#include "platform/file_resolver.h"
+#include "text/text_reader.h"
 
 namespace vek {
-
-TextLoad LoadTextFile(const std::string& path, std::string& out) {
-  out.clear();
-  int fd = -1;
-  if (OpenNamedFile(path, O_RDONLY, fd) != 0) return TextLoad::kOpenFailed;
-  bool ok = true;
-  char buffer[4096];
-  for (;;) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      ok = false;
-      break;
-    }
-    if (got == 0) break;
-    out.append(buffer, static_cast<size_t>(got));
-  }
-  if (::close(fd) != 0) ok = false;
-  return ok ? TextLoad::kOk : TextLoad::kReadFailed;
-}
 
 TextReader::TextReader(std::string_view bytes) : bytes_(bytes) {
   // A Ctrl-Z marks the end of a DOS text file.

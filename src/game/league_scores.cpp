@@ -1,14 +1,14 @@
-#include "league/league_scores.h"
+#include "game/league_scores.h"
 
 #include <cctype>
 #include <string>
 #include <vector>
 
-#include "platform/colors.h"
-#include "door/utils.h"
 #include "league/league_files.h"
+#include "platform/colors.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
+#include "text/format.h"
 
 namespace vek {
 namespace {

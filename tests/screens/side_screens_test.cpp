@@ -1,4 +1,4 @@
-#include "records/side_screens.h"
+#include "screens/side_screens.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "door/utils.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
 #include "support/door_fixture.h"
+#include "text/format.h"
 
 namespace vek::test {
 namespace {

@@ -1,13 +1,13 @@
-#include "records/side_screens.h"
+#include "screens/side_screens.h"
 
 #include <cctype>
 #include <string>
 #include <vector>
 
 #include "platform/colors.h"
-#include "door/utils.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
+#include "text/format.h"
 
 namespace vek {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "records/widgets.h"
+#include "door/widgets.h"
 
 namespace vek {
 

@@ -1,8 +1,8 @@
-#include "records/makeup.h"
+#include "screens/makeup_calendar.h"
 
 #include <gtest/gtest.h>
 
-#include "records_env.h"
+#include "records/records_env.h"
 
 namespace vek {
 namespace {

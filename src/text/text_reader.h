@@ -1,19 +1,15 @@
-// Reads the lines of a small text file the way the door's BBS-written files
-// are read: whole text lines, numbers that may sit past empty lines, and the
-// port digit of a "COMn" line.
+// Reads the lines of a small text file (drop files, configuration files) the
+// way BBS-written files are read: whole text lines, numbers that may sit past
+// empty lines, and the port digit of a "COMn" line.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "platform/whole_file.h"  // LoadTextFile
+
 namespace vek {
-
-// Open/read outcome of LoadTextFile.
-enum class TextLoad { kOk, kOpenFailed, kReadFailed };
-
-// Reads a whole file opened for reading only.
-TextLoad LoadTextFile(const std::string& path, std::string& out);
 
 // A cursor over the bytes of a text file. Line ends are CR LF, LF or a lone
 // CR; a Ctrl-Z ends the file, as DOS text files do. A failed number read

@@ -1,4 +1,4 @@
-#include "league/league_scores.h"
+#include "game/league_scores.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "door/utils.h"
 #include "league/league_files.h"
 #include "support/door_fixture.h"
+#include "text/format.h"
 
 namespace vek {
 namespace {

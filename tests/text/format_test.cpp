@@ -1,4 +1,4 @@
-#include "door/utils.h"
+#include "text/format.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

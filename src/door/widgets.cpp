@@ -1,11 +1,11 @@
-#include "records/widgets.h"
+#include "door/widgets.h"
 
 #include <cctype>
 #include <string>
 
-#include "door/utils.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
+#include "text/format.h"
 
 namespace vek {
 namespace {

@@ -1,4 +1,4 @@
-// Text, number, date and log helpers shared by every screen of the door.
+// Text, number, date and activity-log helpers every program shares.
 #pragma once
 
 #include <cstdint>

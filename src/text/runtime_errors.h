@@ -1,5 +1,6 @@
-// The run-time error report the door's own exit handler writes to the local
-// screen when the program ends through a run-time error.
+// The texts of run-time errors: their messages and classes, which the league
+// utility's error screen shows, and the report the door's exit handler writes
+// to the local screen when it ends through one.
 #pragma once
 
 #include <string>

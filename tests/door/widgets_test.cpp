@@ -1,4 +1,4 @@
-#include "records/widgets.h"
+#include "door/widgets.h"
 
 #include <gtest/gtest.h>
 
