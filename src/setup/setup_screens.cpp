@@ -169,6 +169,10 @@ const std::vector<std::string_view>& ClosingLines() {
       "The config file(s) just created are plain ASCII file(s) that can be",
       "editied with any text editor",
       "",
+      "Next steps: the README's \"Setting up\" and \"Running the door on a BBS\",",
+      "and for a league \"A league's night\" (ROUTE.CFG, MASTIBBS.DAT, the nightly",
+      "jobs); or the manual pages: man VEKOIL, man VOIBBS, man setup.",
+      "",
   };
   return lines;
 }
@@ -209,13 +213,14 @@ bool ConsoleSetupScreens::AskCreateLeagueFiles() {
   return ui::AskYesNo(console_, 10, 22, "  Create InterBBS Config Files Now ?  ", false);
 }
 
-void ConsoleSetupScreens::ShowClosingText() {
+void ConsoleSetupScreens::ShowClosingText(const std::vector<std::string>& notes) {
   ScreenBuffer& screen = console_.Screen();
   screen.SetWindow(1, ScreenBuffer::kRows);
   screen.SetAttr(kPlain);
   screen.ClearWindow();
   int row = 1;
   for (std::string_view line : ClosingLines()) ui::WriteAt(screen, 1, row++, kPlain, line);
+  for (const std::string& line : notes) ui::WriteAt(screen, 1, row++, kPlain, line);
   screen.GotoXY(1, row);
   screen.SetCursorVisible(true);
 }
