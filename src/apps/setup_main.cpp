@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 
+#include "apps/program_help.h"
 #include "platform/local_text.h"
 #include "platform/program_end.h"
 #include "platform/signals.h"
@@ -31,8 +32,9 @@ std::string CurrentDirectory() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   using namespace vek;
+  if (vek::AnswerHelpOrVersion(argc, argv, "setup", vek::kSetupHelp)) return 0;
   InstallEndSignals();
   // A hang-up, terminate or interrupt ends the program at its next key wait.
   ui::TerminalHost host([] {

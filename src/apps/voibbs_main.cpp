@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/program_help.h"
 #include "platform/local_text.h"
 #include "platform/signals.h"
 #include "ui/terminal_host.h"
@@ -28,6 +29,7 @@ std::string CurrentDirectory() {
 
 int main(int argc, char** argv) {
   using namespace vek;
+  if (vek::AnswerHelpOrVersion(argc, argv, "VOIBBS", vek::kVoibbsHelp)) return 0;
   InstallEndSignals();
   const std::vector<std::string> params(argv + 1, argv + argc);
   LeagueUtility* running = nullptr;
