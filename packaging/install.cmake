@@ -16,9 +16,8 @@
 install(TARGETS VEKOIL VOIBBS PKZIP PKUNZIP setup RUNTIME DESTINATION bin)
 install(FILES data/VEKOIL.HLP DESTINATION share/vekoil)
 install(PROGRAMS data/SAMPLE.BAT DESTINATION share/vekoil)
-if(EXISTS ${CMAKE_SOURCE_DIR}/share/vekoil)
-  install(DIRECTORY share/vekoil/ DESTINATION share/vekoil USE_SOURCE_PERMISSIONS)
-endif()
+# Whatever share/vekoil/ of the source tree holds, as it is when installing.
+install(DIRECTORY share/vekoil/ DESTINATION share/vekoil USE_SOURCE_PERMISSIONS OPTIONAL)
 
 # Manual pages, compressed as Debian keeps them (man reads them either way).
 set(vek_man_pages VEKOIL.1 VOIBBS.1 setup.1 PKZIP.1)
