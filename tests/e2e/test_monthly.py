@@ -124,8 +124,8 @@ def test_same_month_a_year_later_changes_nothing():
 
 # Node 1's caller begins a game a few seconds before the end of February; its
 # clock runs on past midnight while the game goes on.
-LAST_EVENING = "@2024-02-29 23:59:53"
-SECONDS_TO_MIDNIGHT = 7
+LAST_EVENING = "@2024-02-29 23:59:50"
+SECONDS_TO_MIDNIGHT = 10
 AMY = Player("AMY", "EARLY", "02/29/24", extra_days_left=2, games_left=3, days_played=2,
              games_played=6, total_money=125000, days=[28, 29])
 BEN = Player("BEN", "SMITH", "02/12/24", extra_days_left=1, games_left=0, days_played=1,
