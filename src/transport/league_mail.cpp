@@ -240,6 +240,28 @@ bool ScanLeagueMail(const MailContext& context, const std::string& extension,
   return found;
 }
 
+std::vector<WaitingLeagueMessage> WaitingLeagueMessages(const MailContext& context) {
+  const Senders senders = ExpectedSenders(context);
+  const std::string door = UpperCase(context.door_name);
+  std::vector<WaitingLeagueMessage> waiting;
+  for (const std::string& file : MessageFiles(context.netmail_dir)) {
+    const std::string path = context.netmail_dir + file;
+    NetmailMessage message = ReadMessage(path);
+    const std::string* kludge = FirstLineWith(message, "IBBS:");
+    if (!kludge) continue;
+    std::vector<std::string> fields = Fields(*kludge);
+    const std::string* tid = FirstLineWith(message, "TID");
+    if (UpperCase(message.to) != door || fields.size() < 3 || fields[1] != context.own_address ||
+        (tid && tid->find("IBBS / " + door) == std::string::npos) || !senders.Has(fields[2]))
+      continue;
+    std::string name = AttachmentName(message.subject);
+    if (!PlainFileName(name)) continue;
+    std::string found = FindFileNoCase(context.inbound_dir, name);
+    waiting.push_back({path, name, !found.empty() && IsRegularFile(found)});
+  }
+  return waiting;
+}
+
 void SendLeagueFiles(const MailContext& context, const std::string& archive_name,
                      bool delete_outgoing, bool crash, const std::string& destination) {
   SendArchive(context, archive_name, delete_outgoing, crash, destination, {});

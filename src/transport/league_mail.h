@@ -22,6 +22,17 @@ namespace vek {
 bool ScanLeagueMail(const MailContext& context, const std::string& extension,
                     std::vector<std::string>* taken = nullptr);
 
+// A league message that a scan would take (addressed to this BBS, from the
+// sender it should come from, naming a plain file), as it waits in the
+// netmail directory.
+struct WaitingLeagueMessage {
+  std::string message_path;
+  std::string attachment;       // the attached file's name
+  bool attachment_here = false;  // a regular file of that name is in the inbound directory
+};
+// The waiting league messages, in the order a scan takes them. Reads only.
+std::vector<WaitingLeagueMessage> WaitingLeagueMessages(const MailContext& context);
+
 // Packs OUTFILES into OUTZIP/<archive_name> and writes the league message
 // with it attached to `destination`, crash or hold. With
 // `delete_outgoing`, OUTFILES is emptied once packed.
