@@ -1,8 +1,5 @@
 #include "transport/programs.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <map>
@@ -23,9 +20,7 @@ bool HasExtension(std::string_view path, std::string_view ext) {
 // A file that can be run: a batch file need only be readable (the shell
 // reads it); anything else must be executable.
 bool Runnable(const std::string& path) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  return HasExtension(path, ".BAT") || access(path.c_str(), X_OK) == 0;
+  return HasExtension(path, ".BAT") ? IsRegularFile(path) : IsExecutableFile(path);
 }
 
 std::vector<std::string> SearchDirs(const std::string& current_dir, std::string_view path_list) {
@@ -38,11 +33,6 @@ std::vector<std::string> SearchDirs(const std::string& current_dir, std::string_
     path_list.remove_prefix(colon + 1);
   }
   return dirs;
-}
-
-std::string CurrentDir() {
-  char buffer[4096];
-  return getcwd(buffer, sizeof buffer) ? buffer : ".";
 }
 
 std::string EnvOrEmpty(const char* name) {
@@ -83,9 +73,7 @@ std::string FindOnPath(std::string_view name, std::string_view path_list) {
   std::vector<std::string> dirs = SearchDirs({}, path_list);
   for (size_t i = 1; i < dirs.size(); ++i) {  // dirs[0] is the current directory
     std::string path = dirs[i] + "/" + std::string(name);
-    struct stat st {};
-    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0)
-      return path;
+    if (IsExecutableFile(path)) return path;
   }
   return {};
 }
@@ -170,7 +158,7 @@ std::vector<std::string> ProgramArgv(const std::string& program,
 std::string LocateProgram(std::string_view name) {
   // Looked up once per run: a night runs the packers once per archive.
   static std::map<std::string, std::string> found;
-  const std::string cwd = CurrentDir();
+  const std::string cwd = WorkingDirectory();
   const std::string path_list = EnvOrEmpty("PATH");
   std::string key = std::string(name) + '\0' + cwd + '\0' + path_list;
   auto at = found.find(key);
@@ -185,7 +173,7 @@ std::string LocateProgram(std::string_view name) {
 }
 
 std::string ProgramSearchText(std::string_view name) {
-  return ProgramSearchFor(name, CurrentDir(), EnvOrEmpty("PATH")).Text();
+  return ProgramSearchFor(name, WorkingDirectory(), EnvOrEmpty("PATH")).Text();
 }
 
 int RunProgram(std::string_view name, const std::vector<std::string>& params,
