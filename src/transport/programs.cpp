@@ -55,7 +55,8 @@ std::vector<std::string> EntriesNamed(const std::string& dir,
   std::vector<std::string> entries(names.size());
   const std::string stem = names.front().substr(0, names.front().find('.'));
   if (stem.find_first_of("*?") != std::string::npos) {  // no pattern to list by
-    for (size_t i = 0; i < names.size(); ++i) entries[i] = BaseNameOf(FindFileNoCase(dir, names[i]));
+    for (size_t i = 0; i < names.size(); ++i)
+      entries[i] = BaseNameOf(FindFileNoCase(dir, names[i]));
     return entries;
   }
   for (const std::string& entry : MatchingNames(dir, stem + "*")) {
@@ -101,7 +102,8 @@ ProgramSearch ProgramSearchFor(std::string_view name, const std::string& current
   for (std::string& dir : dirs) {
     std::optional<FileIdentity> id = IdentityOf(dir);
     if (id && std::find(seen.begin(), seen.end(), *id) != seen.end()) continue;
-    if (!id && std::find(search.dirs.begin(), search.dirs.end(), dir) != search.dirs.end()) continue;
+    if (!id && std::find(search.dirs.begin(), search.dirs.end(), dir) != search.dirs.end())
+      continue;
     if (id) seen.push_back(*id);
     search.dirs.push_back(std::move(dir));
   }

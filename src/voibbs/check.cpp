@@ -87,7 +87,8 @@ void CheckDirectories(Report& report, const LeagueConfig& config, const MailCont
   for (const Dir& d : dirs) {
     const std::string where = " (VOIBBS.CFG line " + std::to_string(d.line) + ")";
     if (d.value.empty() || !IsDirectory(d.path)) {
-      report.Fail((d.missing.empty() ? d.path + " Directory does not exist!!!" : d.missing) + where);
+      report.Fail((d.missing.empty() ? d.path + " Directory does not exist!!!" : d.missing) +
+                  where);
     } else if (!IsWritableDirectory(d.path)) {
       report.Fail(d.path + " is not writable for this user" + where);
     } else {
@@ -150,7 +151,9 @@ void CheckPrograms(Report& report, const std::string& program_dir, std::string_v
 void CheckHighScores(Report& report, const std::string& program_dir) {
   const int64_t size = NamedFileSize(program_dir + kHighScoreFileName);
   if (size < 0) {
-    report.Fail("High Score File HISCORE.DAT not found! (the door writes it after its first game)");
+    report.Fail(
+        "High Score File HISCORE.DAT not found! (the door makes it when its first caller comes "
+        "in)");
   } else if (size < kHighScoreRecordSize) {
     report.Fail("High Score File HISCORE.DAT is damaged! (" + std::to_string(size) +
                 " bytes, shorter than its record of " + std::to_string(kHighScoreRecordSize) + ")");
@@ -171,8 +174,8 @@ void CheckBbsName(Report& report, const LeagueConfig& config, const std::string&
                 " (every BBS of the league needs the host's copy)");
   } else if (own.Number == "0") {
     report.Fail(std::string(kBbsNotInListMessage) + " " + Quoted(config.BbsName) +
-                " (VOIBBS.CFG line 10) is not among the " + std::to_string(std::max<int64_t>(bbss, 0)) +
-                " BBSs of MASTIBBS.DAT");
+                " (VOIBBS.CFG line 10) is not among the " +
+                std::to_string(std::max<int64_t>(bbss, 0)) + " BBSs of MASTIBBS.DAT");
   } else {
     report.Ok("BBS name " + Quoted(config.BbsName) + " is BBS " + own.Number + " of " +
               std::to_string(bbss) + " in MASTIBBS.DAT");
@@ -194,7 +197,8 @@ std::vector<RouteLine> CheckRoutes(Report& report, const std::string& program_di
   const std::string path = FindFileNoCase(program_dir, kRouteFileName);
   std::string text;
   if (path.empty() || ReadWholeFile(path, text) != 0) {
-    report.Fail("ROUTE.CFG does not exist!!! (the host's list of downlinks, in " + program_dir + ")");
+    report.Fail("ROUTE.CFG does not exist!!! (the host's list of downlinks, in " + program_dir +
+                ")");
     return routes;
   }
   std::vector<std::string> problems;
@@ -223,8 +227,8 @@ std::vector<RouteLine> CheckRoutes(Report& report, const std::string& program_di
       auto same = std::find_if(archives.begin(), archives.end(),
                                [&](const auto& a) { return a.first == key; });
       if (same != archives.end()) {
-        problems.push_back(where + "archive name " + Quoted(route.archive) +
-                           " is line " + std::to_string(same->second) +
+        problems.push_back(where + "archive name " + Quoted(route.archive) + " is line " +
+                           std::to_string(same->second) +
                            "'s too: one downlink's mailer would take the other's archive");
       }
       archives.emplace_back(key, number);
@@ -267,8 +271,9 @@ void CheckLeagueScores(Report& report, const std::string& program_dir) {
   std::string bytes;
   const std::string path = program_dir + kLeagueScoreFileName;
   if (!NamedFilePresent(path) || ReadWholeFile(path, bytes) != 0) {
-    report.Fail("VOIBBS.DAT not found: the door's league scores say \"InterBBS Score File Not "
-                "Found\" (run VOIBBS reset once)");
+    report.Fail(
+        "VOIBBS.DAT not found: the door's league scores say \"InterBBS Score File Not "
+        "Found\" (run VOIBBS reset once)");
     return;
   }
   std::optional<LeagueScoreFile> league = DecodeLeagueScoreFile(

@@ -168,7 +168,7 @@ NODE_CASES = [
      ["zip (Info-ZIP), which PKZIP runs, was not found along PATH in " + BUILD,
       "unzip (Info-ZIP), which PKUNZIP runs, was not found along PATH in " + BUILD]),
     ("hiscore", _remove("HISCORE.DAT"), None,
-     ["High Score File HISCORE.DAT not found! (the door writes it after its first game)"]),
+     ["High Score File HISCORE.DAT not found! (the door makes it when its first caller comes in)"]),
     ("hiscore-short", _write("HISCORE.DAT", bytes(548)), None,
      ["High Score File HISCORE.DAT is damaged! (548 bytes, shorter than its record of 549)"]),
     ("bbs-list", _remove("MASTIBBS.DAT"), None,
