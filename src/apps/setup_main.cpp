@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "apps/program_help.h"
 #include "platform/files.h"
 #include "platform/local_text.h"
 #include "platform/program_end.h"
@@ -24,8 +25,9 @@ constexpr int kGeneralFault = 216;
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   using namespace vek;
+  if (vek::AnswerHelpOrVersion(argc, argv, "setup", vek::kSetupHelp)) return 0;
   InstallEndSignals();
   // A hang-up, terminate or interrupt ends the program at its next key wait.
   ui::TerminalHost host([] {

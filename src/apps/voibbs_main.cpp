@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/program_help.h"
 #include "platform/files.h"
 #include "platform/local_text.h"
 #include "platform/signals.h"
@@ -19,6 +20,7 @@
 
 int main(int argc, char** argv) {
   using namespace vek;
+  if (vek::AnswerHelpOrVersion(argc, argv, "VOIBBS", vek::kVoibbsHelp)) return 0;
   InstallEndSignals();
   const std::vector<std::string> params(argv + 1, argv + argc);
   // The check draws no screen and writes nothing: its report is plain lines.
