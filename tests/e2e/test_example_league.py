@@ -1,0 +1,264 @@
+"""The example league, laid out by its script, through two nights of the
+night script over real binkd and crashmail on 127.0.0.1.
+
+scripts/vekoil-example-league lays out the host and two nodes (node2 sends
+and receives crash, node3 hold) on free ports; each BBS's binkd answers as
+its mailer daemon. A night: the two nodes' and the host's parts of
+scripts/vekoil-league-night start together, and each waits for the other
+side's mail. The league utility runs under faketime on the night's date (its
+command is a setting of the night script); the door shows the standings.
+"""
+
+import os
+import pathlib
+import shlex
+import shutil
+import stat
+import subprocess
+import tempfile
+from concurrent.futures import ThreadPoolExecutor
+from types import SimpleNamespace
+
+import pytest
+
+import league_fixture as lf
+from records_fixture import Entry, HighScores, read_high_scores, write_high_scores
+from test_door_session import ordinal, proper, write_door_sys
+from test_fido_chain import free_port, program, stop
+from test_league_night import league_screen
+from test_league_scores import bbs_row, entry_row
+from vekterm import SOURCE_DIR, binary, faketime_env
+
+SCRIPTS = os.path.join(SOURCE_DIR, "scripts")
+BUILD = os.path.dirname(binary("VOIBBS"))
+TIMEOUT = 60
+
+# The league list of the example: (name, sysop, city, phone) of BBS 1, 2, 3.
+LEAGUE = [("Vek Central", "Ann Host", "Springfield", "555-0101"),
+          ("Oil Patch BBS", "Bob Node", "Shelbyville", "555-0202"),
+          ("Derrick Den", "Cy Driller", "Ogdenville", "555-0303")]
+BBSS = {"host": 1, "node2": 2, "node3": 3}
+
+JULY_12 = "2026-07-12 01:30:00"
+JULY_13 = "2026-07-13 01:30:00"
+
+TABLES = {
+    "host": [Entry("ALICE ADAMS", "07/11/26", 4, 9, 61000)],
+    "node2": [Entry("NED NODE", "07/10/26", 3, 7, 75000)],
+    "node3": [Entry("MAX MINER", "07/11/26", 2, 4, 48000)],
+}
+# Played on node3 on the 12th: the league's new leader after night 2.
+NEWCOMER = Entry("NORA NEWCOMER", "07/12/26", 1, 3, 99000)
+
+
+def voibbs_command(when):
+    """The league utility as the night script's VEKOIL_VOIBBS setting: this
+    build's VOIBBS with its clock (and its packers') starting at `when`."""
+    env = faketime_env(when, {})
+    return "env LD_PRELOAD=%s FAKETIME=%s %s" % (shlex.quote(env["LD_PRELOAD"]),
+                                                shlex.quote(env["FAKETIME"]),
+                                                shlex.quote(binary("VOIBBS")))
+
+
+def script_env(**settings):
+    return dict(os.environ, PATH=BUILD + ":" + os.environ.get("PATH", "") + ":/usr/sbin:/sbin",
+                **settings)
+
+
+def lay_out(league, ports, **settings):
+    return subprocess.run([os.path.join(SCRIPTS, "vekoil-example-league"), "--ports",
+                           ",".join(map(str, ports)), league], env=script_env(**settings),
+                          capture_output=True, text=True, timeout=TIMEOUT)
+
+
+@pytest.fixture
+def example():
+    root = tempfile.mkdtemp(prefix="vx")  # short: a subject holds the whole archive path
+    league = os.path.join(root, "league")
+    ports = [free_port() for _ in BBSS]
+    laid = lay_out(league, ports, VEKOIL_VOIBBS=voibbs_command("2026-07-11 23:00:00"))
+    assert laid.returncode == 0, laid.stdout + laid.stderr
+    servers = []
+    try:
+        for name in BBSS:
+            servers.append(subprocess.Popen(
+                [program("binkd"), "-s", os.path.join(league, name, "fido", "binkd.cfg")],
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        yield league, laid.stdout
+    finally:
+        for server in servers:
+            stop(server)
+        shutil.rmtree(root, ignore_errors=True)
+
+
+def night(league, when):
+    """The three parts of a night, started together; their outputs by BBS."""
+    env = script_env(VEKOIL_VOIBBS=voibbs_command(when), VEKOIL_POLL_EVERY="1",
+                     VEKOIL_WAIT="40")
+    parts = {name: subprocess.Popen(
+        [os.path.join(SCRIPTS, "vekoil-league-night"), "host" if name == "host" else "node",
+         os.path.join(league, name)], env=env, stdin=subprocess.DEVNULL,
+        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True) for name in BBSS}
+    out = {}
+    for name, part in parts.items():
+        out[name] = part.communicate(timeout=TIMEOUT)[0]
+        assert part.returncode == 0, (name, out[name])
+    return out
+
+
+def steps(output):
+    """The night script's own lines, without the commands and log lines."""
+    return [line.split(": ")[1] for line in output.splitlines()
+            if line.startswith("vekoil-league-night: ")]
+
+
+def binkd_nodes(league, name):
+    """The peers of a BBS's binkd.cfg: address -> password."""
+    with open(os.path.join(league, name, "fido", "binkd.cfg")) as f:
+        lines = [line.split() for line in f if line.startswith("node ")]
+    return {words[1].split("@")[0]: words[-1] for words in lines}
+
+
+def binkd_log(league, name):
+    with open(os.path.join(league, name, "fido", "log", "binkd.log")) as f:
+        return f.read()
+
+
+def scores(league, name):
+    return lf.read_score_file(os.path.join(league, name, "VOIBBS.DAT"))
+
+
+def standings(league, name):
+    return [(e.name, e.number, e.score) for e in scores(league, name).entries if e.name]
+
+
+def door_rows(league, when, entries):
+    """The league score screen of the three doors, which must be alike, and
+    the rows the entries (name, BBS number, Entry), best first, must give."""
+    bbss = [SimpleNamespace(bbs=os.path.join(league, name)) for name in BBSS]
+    with ThreadPoolExecutor(len(bbss)) as pool:
+        screens = list(pool.map(lambda bbs: league_screen(bbs, "@" + when), bbss))
+    shown = []
+    for position, (name, number, e) in enumerate(entries, 1):
+        day = int(e.last_date[3:5])
+        shown += [entry_row(position, proper(name), e.days_played, e.games_played,
+                            str(day) + ordinal(day), e.total_money), bbs_row(*LEAGUE[number - 1])]
+    assert screens[0] == screens[1] == screens[2]
+    return screens[0][11:11 + len(shown)], shown, screens[0]
+
+
+def test_example_league_plays_two_nights_through_the_night_script(example):
+    league, laid_out = example
+    assert "binkd on 127.0.0.1" in laid_out
+    for name, number in BBSS.items():
+        bbs = os.path.join(league, name)
+        with open(os.path.join(bbs, "MASTIBBS.DAT"), "rb") as f:
+            assert f.read() == lf.bbs_list(LEAGUE)
+        assert os.path.getsize(os.path.join(bbs, "VEKOIL.HLP")) > 0
+        assert scores(league, name).sum_holds()  # the first VOIBBS reset
+        for secret in ("binkd.cfg", "crashmail.prefs"):
+            assert stat.S_IMODE(os.stat(os.path.join(bbs, "fido", secret)).st_mode) == 0o600
+        # The callers' games of the month so far; a caller's drop file.
+        write_high_scores(bbs, HighScores("07/01/26", table=TABLES[name]))
+        write_door_sys(os.path.join(bbs, "drop"))
+    # Each link has a password of its own, the same at both ends.
+    links = {name: binkd_nodes(league, name) for name in BBSS}
+    assert links["host"]["1:100/2"] == links["node2"]["1:100/1"]
+    assert links["host"]["1:100/3"] == links["node3"]["1:100/1"]
+    assert links["host"]["1:100/2"] != links["host"]["1:100/3"]
+
+    # ---- Night 1 ----
+    out = night(league, JULY_12)
+    assert steps(out["host"])[1:] == [
+        "toss", "VOIBBS daily", "VOIBBS dailyhost", "scan", "poll", "host part done"], out["host"]
+    for name in ("node2", "node3"):
+        assert steps(out[name])[1:4] == ["VOIBBS daily", "scan", "poll"], out[name]
+        assert steps(out[name])[-3:] == ["toss", "VOIBBS incoming", "node part done"], out[name]
+    assert "Sending 11002.VO to 1:100/1 with Crash Status" in out["node2"]
+    assert "Sending 11003.VO to 1:100/1 with Hold Status" in out["node3"]
+    # The host calls the crash downlink only; node3's hold mail goes in its own poll.
+    assert "call to 1:100/2@" in binkd_log(league, "host")
+    assert "call to 1:100/3@" not in binkd_log(league, "host")
+    assert "rcvd: NODE3.VO" in binkd_log(league, "node3")
+
+    entries = {(e.name, BBSS[name]): e for name, table in TABLES.items() for e in table}
+    ranked = sorted(((n, b, e) for (n, b), e in entries.items()), key=lambda t: -t[2].total_money)
+    expected = [(n, b, e.total_money) for n, b, e in ranked]
+    for name in BBSS:
+        assert standings(league, name) == expected, name
+        assert scores(league, name).date == "07/12/26"
+    rows, shown, screen = door_rows(league, JULY_12, ranked)
+    assert rows == shown, screen
+    assert "Last updated on 07/12/26 AT 01:3" in screen[1]
+
+    # ---- Night 2: a newcomer on node3 leads the league ----
+    table = read_high_scores(os.path.join(league, "node3"))
+    table.table = [NEWCOMER] + table.table
+    write_high_scores(os.path.join(league, "node3"), table)
+    night(league, JULY_13)
+    ranked = [(NEWCOMER.name, 3, NEWCOMER)] + ranked
+    expected = [(n, b, e.total_money) for n, b, e in ranked]
+    for name in BBSS:
+        assert standings(league, name) == expected, name
+        assert scores(league, name).date == "07/13/26"
+        assert scores(league, name).sum_holds()
+    rows, shown, screen = door_rows(league, JULY_13, ranked)
+    assert rows == shown, screen
+    # Every message has been taken: nothing waits in a netmail or inbound directory.
+    for name in BBSS:
+        fido = os.path.join(league, name, "fido")
+        assert [m for m in os.listdir(os.path.join(fido, "netmail")) if m != "1.msg"] == [], name
+        assert os.listdir(os.path.join(fido, "inbound")) == [], name
+
+
+@pytest.fixture
+def short_dir():
+    root = tempfile.mkdtemp(prefix="vx")
+    yield pathlib.Path(root)
+    shutil.rmtree(root, ignore_errors=True)
+
+
+@pytest.mark.parametrize("args, message", [
+    (["--ports", "1,2"], "three port numbers"),
+    (["--ports", "1,2,70000"], "no port: 70000"),
+    ([], "at most 47 characters"),
+    ([], "letters, digits"),
+    ([], "is not empty"),
+])
+def test_example_league_refuses_what_would_not_work(args, message, short_dir):
+    tmp_path = short_dir
+    target = {"at most 47 characters": tmp_path / ("x" * 60),
+              "letters, digits": tmp_path / "my league"}.get(message, tmp_path / "league")
+    if message == "is not empty":
+        target.mkdir()
+        (target / "VEKOIL.CFG").write_text("the sysop's own\n")
+    run = subprocess.run([os.path.join(SCRIPTS, "vekoil-example-league"), *args, str(target)],
+                         env=script_env(), capture_output=True, text=True, timeout=TIMEOUT)
+    assert run.returncode == 2 and message in run.stderr, run.stderr
+    assert os.listdir(target) == ["VEKOIL.CFG"] if message == "is not empty" else \
+        not target.exists()
+
+
+def test_league_night_units_verify(short_dir):
+    """The units as installed (the script's directory filled in) pass
+    systemd's own check without a word."""
+    source = os.path.join(SOURCE_DIR, "systemd")
+    with open(os.path.join(source, "vekoil-league.service.in")) as f:
+        service = f.read()
+    assert "@VEKOIL_BINDIR@/vekoil-league-night" in service
+    (short_dir / "vekoil-league.service").write_text(service.replace("@VEKOIL_BINDIR@", SCRIPTS))
+    shutil.copy(os.path.join(source, "vekoil-league.timer"), short_dir)
+    run = subprocess.run([program("systemd-analyze"), "verify", "vekoil-league.service",
+                          "vekoil-league.timer"], cwd=short_dir, capture_output=True, text=True,
+                         timeout=TIMEOUT)
+    assert (run.returncode, run.stdout, run.stderr) == (0, "", "")
+
+
+@pytest.mark.parametrize("args, code", [(["--help"], 0), (["--version"], 0), ([], 2),
+                                        (["hub", "."], 2)])
+def test_night_script_arguments(args, code, short_dir):
+    run = subprocess.run([os.path.join(SCRIPTS, "vekoil-league-night"), *args], cwd=short_dir,
+                         env=script_env(), capture_output=True, text=True, timeout=TIMEOUT)
+    assert run.returncode == code, run.stderr
+    assert ("Usage: vekoil-league-night node|host DIR" in run.stdout) == (args == ["--help"])
+    assert os.listdir(short_dir) == []
