@@ -262,3 +262,32 @@ def test_night_script_arguments(args, code, short_dir):
     assert run.returncode == code, run.stderr
     assert ("Usage: vekoil-league-night node|host DIR" in run.stdout) == (args == ["--help"])
     assert os.listdir(short_dir) == []
+
+
+@pytest.mark.parametrize("role, bbs, settings, hiscores, code, message, last", [
+    # A job that fails stops the part with its exit code, before any mail run.
+    ("node", "node2", {}, False, 2, "VOIBBS daily ended with exit code 2", "VOIBBS daily"),
+    # A mailer command that fails stops it too.
+    ("node", "node2", {"VEKOIL_SCAN": "exit 7"}, True, 7, "scan ended with exit code 7: exit 7",
+     "scan"),
+    # The host never answers: the node's part ends all the same, and says what did not come.
+    ("node", "node3", {}, True, 1, "in vain for: the host's league file (*.VO)",
+     "node part done"),
+    # No node's file came: the host ranks what it has, and names the missing.
+    ("host", "host", {}, True, 1, "in vain for: 11002.VO 11003.VO", "host part done"),
+])
+def test_night_part_failures_reach_the_scheduler(role, bbs, settings, hiscores, code, message,
+                                                 last, short_dir):
+    league = str(short_dir / "league")
+    laid = lay_out(league, [free_port() for _ in BBSS], VEKOIL_VOIBBS=voibbs_command(JULY_12))
+    assert laid.returncode == 0, laid.stderr
+    if hiscores:
+        write_high_scores(os.path.join(league, bbs), HighScores("07/01/26", table=TABLES[bbs]))
+    env = script_env(VEKOIL_VOIBBS=voibbs_command(JULY_12), VEKOIL_WAIT="0",
+                     VEKOIL_POLL_EVERY="0", **settings)
+    run = subprocess.run([os.path.join(SCRIPTS, "vekoil-league-night"), role,
+                          os.path.join(league, bbs)], env=env, stdin=subprocess.DEVNULL,
+                         capture_output=True, text=True, timeout=TIMEOUT)
+    assert run.returncode == code, run.stdout + run.stderr
+    assert message in run.stderr, run.stderr
+    assert steps(run.stdout)[-1] == last, run.stdout
