@@ -1,7 +1,5 @@
 #include "transport/league_mail.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <optional>
 
@@ -101,10 +99,8 @@ std::string Printable(std::string text) {
   return text;
 }
 
-bool IsRegularFile(const std::string& path) {
-  struct stat st {};
-  return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+// A regular file under the name itself, not a link to one.
+bool IsPlainFile(const std::string& path) { return EntryKindOf(path) == EntryKind::kFile; }
 
 void ShowAndLog(const MailContext& context, const std::string& line) {
   ShowLine(context, line);
@@ -119,7 +115,7 @@ bool TakeLeagueMessage(const MailContext& context, const std::string& message_pa
   if (source.empty()) source = context.inbound_dir + name;
   std::string target = InProgramDir(context, context.inzip) + UpperCase(name);
   ShowLine(context, "Copying " + source + " to " + target);
-  if (!IsRegularFile(source)) {
+  if (!IsPlainFile(source)) {
     ShowLine(context, source + " doesn't exist!");
     Log(context, source + " doesn't exist!!!");
     Log(context, "You will need to move the file manually");
@@ -213,7 +209,7 @@ void SendLeagueFiles(const MailContext& context, const std::string& archive_name
     DeleteTree(outfiles);
     MakePath(outfiles);
   }
-  if (!IsRegularFile(attachment)) {
+  if (!IsPlainFile(attachment)) {
     ShowLine(context, attachment + " doesn't exist!");
     LogFatal(context, attachment + " doesn't exist!");
   }
@@ -249,7 +245,7 @@ void ProcessRoutes(const MailContext& context, const std::string& extension) {
 void UnpackArchives(const MailContext& context, const std::string& extension) {
   const std::string inzip = InProgramDir(context, context.inzip);
   for (const std::string& name : MatchingNames(inzip, "*." + extension)) {
-    if (!IsRegularFile(inzip + name)) continue;
+    if (!IsPlainFile(inzip + name)) continue;
     int rc = RunProgram("PKUNZIP", {"-o", inzip + name, InProgramDir(context, context.infiles)},
                         [&](std::string_view text) { ShowProgramOutput(context, text); });
     if (rc != 0) ProgramFailed(context, "Error on PKUNZIP.EXE.  Error Code = ", rc);

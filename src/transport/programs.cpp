@@ -1,8 +1,5 @@
 #include "transport/programs.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 
 #include "platform/ascii_case.h"
@@ -19,9 +16,7 @@ bool HasExtension(std::string_view path, std::string_view ext) {
 // A file that can be run: a batch file need only be readable (the shell
 // reads it); anything else must be executable.
 bool Runnable(const std::string& path) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  return HasExtension(path, ".BAT") || access(path.c_str(), X_OK) == 0;
+  return HasExtension(path, ".BAT") ? IsRegularFile(path) : IsExecutableFile(path);
 }
 
 std::vector<std::string> SearchDirs(const std::string& current_dir, std::string_view path_list) {
@@ -34,11 +29,6 @@ std::vector<std::string> SearchDirs(const std::string& current_dir, std::string_
     path_list.remove_prefix(colon + 1);
   }
   return dirs;
-}
-
-std::string CurrentDir() {
-  char buffer[4096];
-  return getcwd(buffer, sizeof buffer) ? buffer : ".";
 }
 
 std::string EnvOrEmpty(const char* name) {
@@ -59,9 +49,7 @@ std::string FindOnPath(std::string_view name, std::string_view path_list) {
   std::vector<std::string> dirs = SearchDirs({}, path_list);
   for (size_t i = 1; i < dirs.size(); ++i) {  // dirs[0] is the current directory
     std::string path = dirs[i] + "/" + std::string(name);
-    struct stat st {};
-    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0)
-      return path;
+    if (IsExecutableFile(path)) return path;
   }
   return {};
 }
@@ -111,7 +99,7 @@ std::vector<std::string> ProgramArgv(const std::string& program,
 
 int RunProgram(std::string_view name, const std::vector<std::string>& params,
                const std::function<void(std::string_view)>& on_output) {
-  std::string program = FindProgram(name, CurrentDir(), EnvOrEmpty("PATH"));
+  std::string program = FindProgram(name, WorkingDirectory(), EnvOrEmpty("PATH"));
   if (program.empty()) return kProgramNotFound;
   ChildResult result =
       RunChild(ProgramArgv(program, params, Interpreter(EnvOrEmpty("COMSPEC"))), on_output);
