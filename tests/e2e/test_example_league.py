@@ -169,15 +169,21 @@ def test_example_league_plays_two_nights_through_the_night_script(example):
 
     # ---- Night 1 ----
     out = night(league, JULY_12)
-    assert steps(out["host"])[1:] == [
-        "toss", "VOIBBS daily", "VOIBBS dailyhost", "scan", "poll", "host part done"], out["host"]
+    # Each part in its order; while a part waits it only polls (a node) and
+    # tosses (for a file that came before its message).
+    host = steps(out["host"])
+    assert host[-6:] == ["toss", "VOIBBS daily", "VOIBBS dailyhost", "scan", "poll",
+                         "host part done"], out["host"]
+    assert set(host[1:-6]) <= {"toss"}, out["host"]
     for name in ("node2", "node3"):
-        assert steps(out[name])[1:4] == ["VOIBBS daily", "scan", "poll"], out[name]
-        assert steps(out[name])[-3:] == ["toss", "VOIBBS incoming", "node part done"], out[name]
+        node = steps(out[name])
+        assert node[1:4] == ["VOIBBS daily", "scan", "poll"], out[name]
+        assert node[-3:] == ["toss", "VOIBBS incoming", "node part done"], out[name]
+        assert set(node[4:-3]) <= {"poll", "toss"}, out[name]
     assert "Sending 11002.VO to 1:100/1 with Crash Status" in out["node2"]
     assert "Sending 11003.VO to 1:100/1 with Hold Status" in out["node3"]
-    # The host calls the crash downlink only; node3's hold mail goes in its own poll.
-    assert "call to 1:100/2@" in binkd_log(league, "host")
+    # The host never calls its hold downlink: node3's mail goes in node3's own polls.
+    # (node2's crash mail goes when the host calls, or with node2's poll if sooner.)
     assert "call to 1:100/3@" not in binkd_log(league, "host")
     assert "rcvd: NODE3.VO" in binkd_log(league, "node3")
 
@@ -254,35 +260,51 @@ def test_league_night_units_verify(short_dir):
     assert (run.returncode, run.stdout, run.stderr) == (0, "", "")
 
 
-@pytest.mark.parametrize("args, code", [(["--help"], 0), (["--version"], 0), ([], 2),
-                                        (["hub", "."], 2)])
-def test_night_script_arguments(args, code, short_dir):
-    run = subprocess.run([os.path.join(SCRIPTS, "vekoil-league-night"), *args], cwd=short_dir,
+@pytest.mark.parametrize("script, args, code", [
+    ("vekoil-league-night", ["--help"], 0), ("vekoil-league-night", ["--version"], 0),
+    ("vekoil-league-night", [], 2), ("vekoil-league-night", ["hub", "."], 2),
+    ("vekoil-example-league", ["--help"], 0), ("vekoil-example-league", ["--version"], 0),
+    ("vekoil-example-league", [], 2),
+])
+def test_script_arguments(script, args, code, short_dir):
+    """Usage on standard output for --help, on standard error for wrong
+    arguments; nothing written either way."""
+    run = subprocess.run([os.path.join(SCRIPTS, script), *args], cwd=short_dir,
                          env=script_env(), capture_output=True, text=True, timeout=TIMEOUT)
     assert run.returncode == code, run.stderr
-    assert ("Usage: vekoil-league-night node|host DIR" in run.stdout) == (args == ["--help"])
+    usage = "Usage: " + script
+    assert (usage in run.stdout) == (args == ["--help"])
+    assert (usage in run.stderr) == (code == 2)
     assert os.listdir(short_dir) == []
 
 
-@pytest.mark.parametrize("role, bbs, settings, hiscores, code, message, last", [
+SCAN_5 = '# the sysop\'s scan\nVEKOIL_SCAN="exit 5"\n'
+
+
+@pytest.mark.parametrize("role, bbs, settings, conf, hiscores, code, message, last", [
     # A job that fails stops the part with its exit code, before any mail run.
-    ("node", "node2", {}, False, 2, "VOIBBS daily ended with exit code 2", "VOIBBS daily"),
-    # A mailer command that fails stops it too.
-    ("node", "node2", {"VEKOIL_SCAN": "exit 7"}, True, 7, "scan ended with exit code 7: exit 7",
-     "scan"),
+    ("node", "node2", {}, None, False, 2, "VOIBBS daily ended with exit code 2", "VOIBBS daily"),
+    # A mailer command that fails stops it too; the setting from league-night.conf,
+    # and the environment's over it.
+    ("node", "node2", {}, SCAN_5, True, 5, "scan ended with exit code 5: exit 5", "scan"),
+    ("node", "node2", {"VEKOIL_SCAN": "exit 7"}, SCAN_5, True, 7,
+     "scan ended with exit code 7: exit 7", "scan"),
     # The host never answers: the node's part ends all the same, and says what did not come.
-    ("node", "node3", {}, True, 1, "in vain for: the host's league file (*.VO)",
+    ("node", "node3", {}, None, True, 1, "in vain for: the host's league file (*.VO)",
      "node part done"),
     # No node's file came: the host ranks what it has, and names the missing.
-    ("host", "host", {}, True, 1, "in vain for: 11002.VO 11003.VO", "host part done"),
+    ("host", "host", {}, None, True, 1, "in vain for: 11002.VO 11003.VO", "host part done"),
 ])
-def test_night_part_failures_reach_the_scheduler(role, bbs, settings, hiscores, code, message,
-                                                 last, short_dir):
+def test_night_part_failures_reach_the_scheduler(role, bbs, settings, conf, hiscores, code,
+                                                 message, last, short_dir):
     league = str(short_dir / "league")
     laid = lay_out(league, [free_port() for _ in BBSS], VEKOIL_VOIBBS=voibbs_command(JULY_12))
     assert laid.returncode == 0, laid.stderr
     if hiscores:
         write_high_scores(os.path.join(league, bbs), HighScores("07/01/26", table=TABLES[bbs]))
+    if conf:
+        with open(os.path.join(league, bbs, "league-night.conf"), "a") as f:
+            f.write(conf)
     env = script_env(VEKOIL_VOIBBS=voibbs_command(JULY_12), VEKOIL_WAIT="0",
                      VEKOIL_POLL_EVERY="0", **settings)
     run = subprocess.run([os.path.join(SCRIPTS, "vekoil-league-night"), role,
