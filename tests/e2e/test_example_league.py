@@ -249,10 +249,10 @@ def test_league_night_units_verify(short_dir):
     """The units as installed (the script's directory filled in) pass
     systemd's own check without a word."""
     source = os.path.join(SOURCE_DIR, "systemd")
-    with open(os.path.join(source, "vekoil-league.service.in")) as f:
+    with open(os.path.join(source, "vekoil-league.service")) as f:
         service = f.read()
-    assert "@VEKOIL_BINDIR@/vekoil-league-night" in service
-    (short_dir / "vekoil-league.service").write_text(service.replace("@VEKOIL_BINDIR@", SCRIPTS))
+    assert "@BINDIR@/vekoil-league-night" in service
+    (short_dir / "vekoil-league.service").write_text(service.replace("@BINDIR@", SCRIPTS))
     shutil.copy(os.path.join(source, "vekoil-league.timer"), short_dir)
     run = subprocess.run([program("systemd-analyze"), "verify", "vekoil-league.service",
                           "vekoil-league.timer"], cwd=short_dir, capture_output=True, text=True,
