@@ -1,11 +1,12 @@
 """The example league, laid out by its script, through two nights of the
 night script over real binkd and crashmail on 127.0.0.1.
 
-scripts/vekoil-example-league lays out the host and two nodes (node2 sends
+The build is installed into a prefix of its own; its vekoil-example-league
+lays out the host and two nodes (node2 sends
 and receives crash, node3 hold) on free ports; each BBS's binkd answers as
 its mailer daemon. A night: the two nodes' and the host's parts of
 scripts/vekoil-league-night start together, and each waits for the other
-side's mail. The league utility runs under faketime on the night's date (its
+side's mail (vekoil-league-night as installed). The league utility runs under faketime on the night's date (its
 command is a setting of the night script); the door shows the standings.
 """
 
@@ -27,10 +28,10 @@ from test_door_session import ordinal, proper, write_door_sys
 from test_fido_chain import free_port, program, stop
 from test_league_night import league_screen
 from test_league_scores import bbs_row, entry_row
-from vekterm import SOURCE_DIR, binary, faketime_env
+from vekterm import BUILD_DIR, binary, faketime_env
 
-SCRIPTS = os.path.join(SOURCE_DIR, "scripts")
 BUILD = os.path.dirname(binary("VOIBBS"))
+SCRIPTS = None  # the installed prefix's bin/, set by the `installed` fixture
 TIMEOUT = 60
 
 # The league list of the example: (name, sysop, city, phone) of BBS 1, 2, 3.
@@ -49,6 +50,18 @@ TABLES = {
 }
 # Played on node3 on the 12th: the league's new leader after night 2.
 NEWCOMER = Entry("NORA NEWCOMER", "07/12/26", 1, 3, 99000)
+
+
+@pytest.fixture(scope="module", autouse=True)
+def installed():
+    """This build installed by `cmake --install` into a prefix of its own; the
+    tests run its scripts (SCRIPTS)."""
+    global SCRIPTS
+    with tempfile.TemporaryDirectory(prefix="vi") as prefix:
+        subprocess.run(["cmake", "--install", BUILD_DIR, "--prefix", prefix], check=True,
+                       stdout=subprocess.DEVNULL)
+        SCRIPTS = os.path.join(prefix, "bin")
+        yield prefix
 
 
 def voibbs_command(when):
@@ -245,17 +258,14 @@ def test_example_league_refuses_what_would_not_work(args, message, short_dir):
         not target.exists()
 
 
-def test_league_night_units_verify(short_dir):
-    """The units as installed (the script's directory filled in) pass
-    systemd's own check without a word."""
-    source = os.path.join(SOURCE_DIR, "systemd")
-    with open(os.path.join(source, "vekoil-league.service")) as f:
-        service = f.read()
-    assert "@BINDIR@/vekoil-league-night" in service
-    (short_dir / "vekoil-league.service").write_text(service.replace("@BINDIR@", SCRIPTS))
-    shutil.copy(os.path.join(source, "vekoil-league.timer"), short_dir)
+def test_league_night_units_verify(installed):
+    """The units as installed, the prefix's bin/ in the service's command,
+    pass systemd's own check without a word."""
+    units = os.path.join(installed, "lib", "systemd", "system")
+    with open(os.path.join(units, "vekoil-league.service")) as f:
+        assert "ExecStart=%s/bin/vekoil-league-night " % installed in f.read()
     run = subprocess.run([program("systemd-analyze"), "verify", "vekoil-league.service",
-                          "vekoil-league.timer"], cwd=short_dir, capture_output=True, text=True,
+                          "vekoil-league.timer"], cwd=units, capture_output=True, text=True,
                          timeout=TIMEOUT)
     assert (run.returncode, run.stdout, run.stderr) == (0, "", "")
 
