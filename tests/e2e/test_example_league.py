@@ -174,6 +174,12 @@ def test_example_league_plays_two_nights_through_the_night_script(example):
         # The callers' games of the month so far; a caller's drop file.
         write_high_scores(bbs, HighScores("07/01/26", table=TABLES[name]))
         write_door_sys(os.path.join(bbs, "drop"))
+        # The league utility's own check finds nothing that would stop a night.
+        check = subprocess.run([os.path.join(SCRIPTS, "VOIBBS"), "check"], cwd=bbs,
+                               env=dict(os.environ, PATH=SCRIPTS + ":/usr/bin:/bin"),
+                               stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                               timeout=TIMEOUT)
+        assert check.returncode == 0, check.stdout + check.stderr
     # Each link has a password of its own, the same at both ends.
     links = {name: binkd_nodes(league, name) for name in BBSS}
     assert links["host"]["1:100/2"] == links["node2"]["1:100/1"]
