@@ -23,17 +23,33 @@ void Incoming(LeagueUtility& u) {
     ChildOutputWindow window(u, ChildOutputWindow::kTop, false);
     const MailContext mail = JobMailContext(u, &window);
     const bool found = ScanLeagueMail(mail, "VO");
-    if (!found || u.Config().IsHost()) return;
+    if (u.Config().IsHost()) return;
+    const std::string source = LeagueDirPath(u, u.Config().InfilesDir) + kLeagueScoreFileName;
+    // A VOIBBS.DAT already unpacked is the hub's, taken by a run that was
+    // killed before it moved the file: it is moved now.
+    const bool present = NamedFilePresent(source);
+    if (!found && !present) return;
 
     op.Step(1);
-    const std::string source = LeagueDirPath(u, u.Config().InfilesDir) + kLeagueScoreFileName;
     const std::string target = u.ProgramDir() + kLeagueScoreFileName;
     const std::string shown_source = UpperCase(source);
     const std::string to_dir = " to " + u.ProgramDir() + " Directory...";
     int result = 2;
-    if (NamedFilePresent(source)) {
-      window.Write("Moving " + shown_source + to_dir + "\r\n");
-      result = MoveFileIntoPlace(source, target);
+    if (present) {
+      if (const std::string fault = ScoreFileFault(source); !fault.empty()) {
+        // Only a whole league score file replaces the door's.
+        const SetAsideResult kept =
+            SetAsideDamaged(source, [](const std::string&) { return true; });
+        const std::string line = "Received " + shown_source + " " + fault + ": kept as " +
+                                 (kept.outcome == SetAside::kMoved ? kept.kept_as : source) +
+                                 ", the old one stays";
+        window.Write(line + "\r\n");
+        u.WriteLeagueLog(line);
+        result = 0;
+      } else {
+        window.Write("Moving " + shown_source + to_dir + "\r\n");
+        result = MoveFileIntoPlace(source, target);
+      }
     } else {
       window.Write(shown_source + " doesn't exist!\r\n");
     }

@@ -26,7 +26,14 @@ int16_t OwnNumber(LeagueUtility& u) {
       FindOwnLeagueNumberInFile(u.ProgramDir() + kBbsListFileName, u.Config().BbsName);
   CheckIo(own.DosError);
   for (std::string_view message : own.Messages) u.LeagueErrorBox(message);
-  return NumberOfText(own.Number);
+  const int16_t number = NumberOfText(own.Number);
+  if (own.Number != "0" && number < 1) {
+    // A daily score file is named by the number: one below 1 names none.
+    u.LeagueErrorBox(std::string(kBbsListFileName) + " gives this BBS the number " + own.Number +
+                     ": numbers below 1 are refused!!!");
+    return 0;
+  }
+  return number;
 }
 
 // Packs OUTFILES into the archive named after this BBS's address and sends

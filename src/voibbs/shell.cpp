@@ -10,6 +10,7 @@
 #include "voibbs/admin.h"
 #include "voibbs/error_screen.h"
 #include "voibbs/jobs.h"
+#include "platform/work_dirs.h"
 
 namespace vek {
 namespace {
@@ -62,6 +63,74 @@ void CheckDirectories(LeagueUtility& u) {
   }
 }
 
+// The working directories of lines 6 to 9 are emptied and written by the
+// nightly jobs: none may be the root, the program directory, the netmail or
+// inbound directory or one above them, nor hold another of the four.
+void CheckWorkingDirectories(LeagueUtility& u) {
+  const LeagueConfig& c = u.Config();
+  struct Working {
+    int line;
+    const std::string* value;
+    std::string path;
+  };
+  std::vector<Working> dirs;
+  int line = 6;
+  for (const std::string* dir : {&c.InfilesDir, &c.OutfilesDir, &c.OutzipDir, &c.InzipDir}) {
+    dirs.push_back({line++, dir, !dir->empty() && dir->front() == '/' ? *dir : u.ProgramDir() + "/" + *dir});
+  }
+  const struct {
+    const std::string& dir;
+    const char* what;
+  } guarded[] = {{u.ProgramDir(), "the program directory"},
+                 {c.NetmailDir, "the netmail directory"},
+                 {c.InboundDir, "the incoming file directory"}};
+  for (const Working& w : dirs) {
+    const std::string head = std::string(kLeagueConfigName) + " line " + std::to_string(w.line) +
+                             " (" + *w.value + ") ";
+    if (ResolvedDirectory(w.path) == "/") {
+      u.LeagueErrorBox(head + "is the root directory!!!", true);
+    }
+    for (const auto& g : guarded) {
+      if (DirectoryHolds(w.path, g.dir)) {
+        u.LeagueErrorBox(head + "is " + g.what + " or one above it!!!", true);
+      }
+    }
+    for (const Working& other : dirs) {
+      if (other.line != w.line && DirectoryHolds(w.path, other.path)) {
+        u.LeagueErrorBox(head + "is or holds the directory of line " + std::to_string(other.line) +
+                             "!!!",
+                         true);
+      }
+    }
+  }
+}
+
+// What runs killed part way left in the working directories: temporary
+// files, the packers' folders, a message not yet given its name.
+void RemoveKilledRunLeftovers(LeagueUtility& u) {
+  const LeagueConfig& c = u.Config();
+  const std::vector<std::string> prefixes = {".unpack-", ".pkunzip-", ".pkzip-", ".vek-message-"};
+  RemoveLeftovers(u.ProgramDir(), prefixes);
+  for (const std::string* dir : {&c.InfilesDir, &c.OutfilesDir, &c.OutzipDir, &c.InzipDir}) {
+    RemoveLeftovers(!dir->empty() && dir->front() == '/' ? *dir : u.ProgramDir() + *dir, prefixes);
+  }
+  RemoveLeftovers(c.NetmailDir, {".vek-message-"});
+}
+
+// The nightly jobs number BBSs and name files by MASTIBBS.DAT: one shorter
+// than its header or not whole records ends the run before anything is
+// written or sent, and the file is kept as it is.
+void CheckBbsListWhole(LeagueUtility& u) {
+  const int64_t size = NamedFileSize(u.ProgramDir() + kBbsListFileName);
+  if (size < 0) return;  // none: made holding its header
+  if (!BbsListSizeWhole(size)) {
+    u.LeagueErrorBox(std::string(kBbsListFileName) + " is damaged: " + std::to_string(size) +
+                         " bytes are not whole " + std::to_string(kBbsListEntrySize) +
+                         "-byte records with the header first!!!",
+                     true);
+  }
+}
+
 void OpenBbsListForRun(LeagueUtility& u) {
   const std::string path = u.ProgramDir() + kBbsListFileName;
   // Found without regard to letter case, as the open finds it: a BBS list
@@ -84,15 +153,18 @@ int Run(LeagueUtility& u, const std::vector<std::string>& params) {
   u.ResetScreen();
   ReadConfig(u);
   CheckDirectories(u);
+  CheckWorkingDirectories(u);
   LeagueConfig config = u.Config();
   AppendDirSeparators(config);
   u.SetConfig(config);
   u.SetProgramDir(WithDirSeparator(u.ProgramDir()));
+  RemoveKilledRunLeftovers(u);
   DrawMainScreen(u);
+  const std::string command = params.empty() ? std::string() : UpperCase(params.front());
+  if (command == "DAILY" || command == "INCOMING" || command == "DAILYHOST") CheckBbsListWhole(u);
   op.Step(1);
   OpenBbsListForRun(u);
 
-  const std::string command = params.empty() ? std::string() : UpperCase(params.front());
   if (command.empty()) {
     AdminMenu(u);
   } else if (command == "RESET") {
