@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "apps/program_help.h"
 #include "platform/child_process.h"
 #include "platform/files.h"
 #include "platform/work_dirs.h"
@@ -111,6 +112,7 @@ int Unpack(const std::string& unzip, const std::string& shown, const std::string
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (vek::AnswerHelpOrVersion(argc, argv, "PKUNZIP", vek::kPkunzipHelp)) return 0;
   if (argc != 4 || vek::UpperCase(argv[1]) != "-O") {
     std::fprintf(stderr, "Usage: PKUNZIP -o <archive> <directory>\n");
     return kUsage;

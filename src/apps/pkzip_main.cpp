@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/program_help.h"
 #include "platform/child_process.h"
 #include "platform/files.h"
 #include "platform/work_dirs.h"
@@ -27,6 +28,7 @@ std::string NotAnOption(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (vek::AnswerHelpOrVersion(argc, argv, "PKZIP", vek::kPkzipHelp)) return 0;
   if (argc != 3) {
     std::fprintf(stderr, "Usage: PKZIP <archive> <files pattern>\n");
     return kUsage;

@@ -4,11 +4,11 @@
 // the terminal gets its own mode back; the closing text stays on it, and a
 // run-time error is reported below it with its number as the exit code.
 
-#include <filesystem>
 #include <new>
 #include <string>
-#include <system_error>
 
+#include "apps/program_help.h"
+#include "platform/files.h"
 #include "platform/local_text.h"
 #include "platform/program_end.h"
 #include "platform/signals.h"
@@ -23,16 +23,11 @@ namespace {
 constexpr int kHeapOverflow = 203;
 constexpr int kGeneralFault = 216;
 
-std::string CurrentDirectory() {
-  std::error_code error;
-  std::filesystem::path dir = std::filesystem::current_path(error);
-  return error ? std::string() : dir.string();
-}
-
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   using namespace vek;
+  if (vek::AnswerHelpOrVersion(argc, argv, "setup", vek::kSetupHelp)) return 0;
   InstallEndSignals();
   // A hang-up, terminate or interrupt ends the program at its next key wait.
   ui::TerminalHost host([] {
@@ -40,7 +35,7 @@ int main() {
   });
   try {
     ConsoleSetupScreens screens(host.GetConsole());
-    RunSetup(screens, CurrentDirectory());
+    RunSetup(screens, WorkingDirectory());
     if (host.Shown()) {
       host.FinishShowingScreenAtCursor();
     } else {

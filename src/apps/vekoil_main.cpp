@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/program_help.h"
 #include "door/door_host.h"
 #include "door/startup.h"
 #include "game/door_flow.h"
@@ -57,6 +58,7 @@ Door& Start(DoorHost& host, std::vector<std::string>& params, const std::string&
 
 int main(int argc, char** argv) {
   using namespace vek;
+  if (vek::AnswerHelpOrVersion(argc, argv, "VEKOIL", vek::kVekoilHelp)) return 0;
   InstallEndSignals();
   std::vector<std::string> params(argv + 1, argv + argc);
   std::string unknown;

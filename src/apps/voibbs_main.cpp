@@ -4,37 +4,27 @@
 // run-time error's screen is drawn once more on the terminal's own screen
 // so it stays readable; the usage text and start-up failures follow as
 // plain lines.
-#include <unistd.h>
-
-#include <climits>
 #include <string>
 #include <vector>
 
+#include "apps/program_help.h"
+#include "platform/files.h"
 #include "platform/local_text.h"
 #include "platform/signals.h"
 #include "ui/terminal_host.h"
 #include "voibbs/league_utility.h"
 #include "voibbs/shell.h"
 
-namespace {
-
-std::string CurrentDirectory() {
-  std::vector<char> buffer(PATH_MAX);
-  if (getcwd(buffer.data(), buffer.size()) == nullptr) return ".";
-  return buffer.data();
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   using namespace vek;
+  if (vek::AnswerHelpOrVersion(argc, argv, "VOIBBS", vek::kVoibbsHelp)) return 0;
   InstallEndSignals();
   const std::vector<std::string> params(argv + 1, argv + argc);
   LeagueUtility* running = nullptr;
   ui::TerminalHost host([&running] {
     if (running != nullptr) running->CheckEndSignal();
   });
-  LeagueUtility utility(host.GetConsole(), host.Shown(), CurrentDirectory());
+  LeagueUtility utility(host.GetConsole(), host.Shown(), WorkingDirectory());
   running = &utility;
   const LeagueRunEnd end = RunLeagueUtility(utility, params);
   running = nullptr;

@@ -86,6 +86,10 @@ std::string WorkingDirectory() {
   return getcwd(buffer, sizeof buffer) ? buffer : ".";
 }
 
+int ChangeDirectory(const std::string& path) {
+  return chdir(path.c_str()) == 0 ? 0 : DosErrorFromErrno(errno);
+}
+
 int OpenError(const std::string& path, int err) {
   if (err == ENOENT && !IsDirectory(DirectoryOf(path))) return 3;
   return DosErrorFromErrno(err);

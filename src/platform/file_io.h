@@ -37,6 +37,8 @@ bool IsDirectory(const std::string& path);
 bool IsRegularFile(const std::string& path);
 // The current directory; "." when it cannot be told.
 std::string WorkingDirectory();
+// Makes `path` the current directory; returns 0 or a DOS error number.
+int ChangeDirectory(const std::string& path);
 
 }  // namespace vek
 
