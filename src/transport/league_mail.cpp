@@ -278,8 +278,8 @@ bool MessageWaiting(const MailContext& context, const std::string& attachment,
   const HeaderNetNode to = HeaderAddress(destination);
   for (const std::string& file : MessageFiles(context.netmail_dir)) {
     const NetmailMessage m = ReadMessage(context.netmail_dir + file);
-    if (m.subject == attachment && (m.attribute & msg_attr::kLocal) &&
-        m.dest_net == to.net && m.dest_node == to.node && UpperCase(m.to) == UpperCase(context.door_name))
+    if (m.subject == attachment && (m.attribute & msg_attr::kLocal) && m.dest_net == to.net &&
+        m.dest_node == to.node && UpperCase(m.to) == UpperCase(context.door_name))
       return true;
   }
   return false;

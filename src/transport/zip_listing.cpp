@@ -38,7 +38,8 @@ std::optional<std::vector<ZipEntry>> ListZip(std::span<const uint8_t> bytes) {
   if (bytes.size() < kEndSize) return std::nullopt;
   // The end record lies in the last 22 bytes plus at most a 64 KB comment.
   size_t end = std::string_view::npos;
-  const size_t lowest = bytes.size() > kEndSize + kMaxComment ? bytes.size() - kEndSize - kMaxComment : 0;
+  const size_t lowest =
+      bytes.size() > kEndSize + kMaxComment ? bytes.size() - kEndSize - kMaxComment : 0;
   for (size_t at = bytes.size() - kEndSize + 1; at-- > lowest;) {
     if (Get(bytes, at, 4) == kEndSignature) {
       end = at;
@@ -79,7 +80,8 @@ std::string ArchiveOutOfBounds(std::span<const uint8_t> bytes) {
       return "its entry " + Printable(entry.name) + " is larger than " + MiB(kMaxArchiveEntrySize);
     total += entry.size;
   }
-  if (total > kMaxArchiveTotalSize) return "it holds more than " + MiB(kMaxArchiveTotalSize) + " in all";
+  if (total > kMaxArchiveTotalSize)
+    return "it holds more than " + MiB(kMaxArchiveTotalSize) + " in all";
   return {};
 }
 

@@ -12,7 +12,7 @@
 
 namespace vek {
 
-constexpr uint64_t kMaxArchiveEntrySize = 1024 * 1024;       // 1 MB
+constexpr uint64_t kMaxArchiveEntrySize = 1024 * 1024;  // 1 MB
 constexpr size_t kMaxArchiveEntries = 64;
 constexpr uint64_t kMaxArchiveTotalSize = 10 * 1024 * 1024;  // 10 MB
 

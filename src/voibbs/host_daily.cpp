@@ -60,7 +60,8 @@ void SetDamagedLeagueFileAside(LeagueUtility& u, const LeagueCopies& copies) {
   if (!NamedFilePresent(copies.program)) return;
   const std::string fault = ScoreFileFault(copies.program);
   if (fault.empty()) return;
-  const SetAsideResult kept = SetAsideDamaged(copies.program, [](const std::string&) { return true; });
+  const SetAsideResult kept =
+      SetAsideDamaged(copies.program, [](const std::string&) { return true; });
   if (kept.outcome != SetAside::kMoved) CheckIo(kept.error != 0 ? kept.error : 5);
   u.WriteLeagueLog(std::string(kLeagueScoreFileName) + " " + fault + ": kept as " + kept.kept_as +
                    ", the standings are rebuilt from the daily score files in " +

@@ -41,7 +41,8 @@ void SaveLeagueScoreFile(LeagueScoreFile& league, const std::string& program_cop
 
 std::string ScoreFileFault(const std::string& path) {
   std::string bytes;
-  if (int err = ReadWholeFile(path, bytes)) return "cannot be read (DOS error " + std::to_string(err) + ")";
+  if (int err = ReadWholeFile(path, bytes))
+    return "cannot be read (DOS error " + std::to_string(err) + ")";
   if (bytes.size() != kLeagueScoreFileSize)
     return "is " + std::to_string(bytes.size()) + " bytes, not a whole league score file of " +
            std::to_string(kLeagueScoreFileSize);

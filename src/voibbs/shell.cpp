@@ -2,15 +2,16 @@
 
 #include <new>
 #include <system_error>
+#include <vector>
 
 #include "league/league_files.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
+#include "platform/work_dirs.h"
 #include "text/format.h"
 #include "voibbs/admin.h"
 #include "voibbs/error_screen.h"
 #include "voibbs/jobs.h"
-#include "platform/work_dirs.h"
 
 namespace vek {
 namespace {
@@ -71,7 +72,8 @@ void CheckWorkingDirectories(LeagueUtility& u) {
   std::vector<Working> dirs;
   int line = 6;
   for (const std::string* dir : {&c.InfilesDir, &c.OutfilesDir, &c.OutzipDir, &c.InzipDir}) {
-    dirs.push_back({line++, dir, !dir->empty() && dir->front() == '/' ? *dir : u.ProgramDir() + "/" + *dir});
+    dirs.push_back(
+        {line++, dir, !dir->empty() && dir->front() == '/' ? *dir : u.ProgramDir() + "/" + *dir});
   }
   const struct {
     const std::string& dir;

@@ -18,12 +18,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text = vek::fuzz::AsText(data, size);
   for (const vek::RouteLine& route : vek::ParseRoutes(text)) {
     if (!route.error.empty()) continue;
-    vek::fuzz::Require(vek::ParseFidoAddress(route.address).has_value(), "a route's address is whole");
-    vek::fuzz::Require(!route.archive.empty() && route.archive.find_first_of("/\\") == std::string::npos &&
+    vek::fuzz::Require(vek::ParseFidoAddress(route.address).has_value(),
+                       "a route's address is whole");
+    vek::fuzz::Require(!route.archive.empty() &&
+                           route.archive.find_first_of("/\\") == std::string::npos &&
                            route.archive.find("..") == std::string::npos,
                        "a route's archive is a plain file name");
     for (char c : route.archive + route.address)
-      vek::fuzz::Require(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F, "no control characters");
+      vek::fuzz::Require(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F,
+                         "no control characters");
   }
 
   const std::span<const uint8_t> bytes(data, size);
@@ -39,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   if (auto entries = vek::ListZip(bytes)) {
-    vek::fuzz::Require(entries->size() <= vek::kMaxArchiveEntries + 1, "the listing stops past the bound");
+    vek::fuzz::Require(entries->size() <= vek::kMaxArchiveEntries + 1,
+                       "the listing stops past the bound");
     for (const vek::ZipEntry& entry : *entries)
       vek::fuzz::Require(entry.name.size() <= size, "a name lies within the bytes");
   }

@@ -102,12 +102,14 @@ TEST_F(LeagueMailTest, TakesLeagueMailForThisBbsOnly) {
   }
   EXPECT_TRUE(Logged("League message " + Path("netmail/5.msg") +
                      " from 1:100/9 is not from the hub 1:100/1: left alone"));
-  EXPECT_TRUE(Logged("League message " + Path("netmail/5.msg") +
-                     " from 1:100/1: its INTL line comes from 3:100/1, not from 1:100/1: left alone"));
+  EXPECT_TRUE(
+      Logged("League message " + Path("netmail/5.msg") +
+             " from 1:100/1: its INTL line comes from 3:100/1, not from 1:100/1: left alone"));
   EXPECT_TRUE(Logged("League message " + Path("netmail/5.msg") +
                      " from 1:100/1: its header comes from 100/9, not from 1:100/1: left alone"));
-  EXPECT_TRUE(Logged("League message " + Path("netmail/5.msg") +
-                     " from 1:100/1: its header is addressed to 100/7, not to this BBS: left alone"));
+  EXPECT_TRUE(
+      Logged("League message " + Path("netmail/5.msg") +
+             " from 1:100/1: its header is addressed to 100/7, not to this BBS: left alone"));
 }
 
 TEST_F(LeagueMailTest, TheHostTakesMailOnlyFromItsDownlinks) {

@@ -386,7 +386,8 @@ TEST_F(IncomingTest, HubScores) {
     EXPECT_NE(screen_text_.find("[ Press any key to return... ]"), std::string::npos);
     EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
     const bool refused = c.scores == "yesterday's" && std::string(c.file) == "VOIBBS.DAT";
-    EXPECT_EQ(Read("INFILES/VOIBBS.BAD"), refused ? std::optional<std::string>(c.bytes) : std::nullopt);
+    EXPECT_EQ(Read("INFILES/VOIBBS.BAD"),
+              refused ? std::optional<std::string>(c.bytes) : std::nullopt);
   }
 }
 
