@@ -144,6 +144,8 @@ void AttachmentMissing(const MailContext& context, const std::string& message_pa
                        const std::string& origin) {
   const std::string taken = InProgramDir(context, context.inzip) + UpperCase(name);
   if (IsPlainFile(taken) && SameSender(ReadSenderNote(context, UpperCase(name)), origin)) {
+    ShowAndLog(context, "League message " + message_path + " from " + Printable(origin) + ": " +
+                            taken + " was taken already");
     DeleteIfExists(message_path);
     ShowLine(context, "Killing: " + message_path);
     return;

@@ -65,6 +65,13 @@ class Site:
                       self.inbound):
             with open(os.path.join(where, "KEEP.ME"), "w") as f:
                 f.write("sentinel")
+        self.outside = self.outside_files()
+
+    def outside_files(self):
+        """The scratch tree's files outside the BBS's own directories."""
+        own = tuple(os.path.relpath(d, self.scratch) + os.sep for d in (self.bbs, self.netmail,
+                                                                        self.inbound))
+        return {k: v for k, v in self.snapshot().items() if not k.startswith(own)}
 
     def path(self, *parts):
         return os.path.join(self.bbs, *parts)
@@ -96,7 +103,15 @@ class Site:
                                        PATH=BUILD + ":" + os.environ["PATH"]), frozen=True)
         result = subprocess.run([binary("VOIBBS"), command], cwd=self.bbs, env=env,
                                 stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+        self.finish()
         return result.returncode
+
+    def finish(self):
+        """Nothing outside the BBS was touched, and the sentinels stand."""
+        assert self.outside_files() == self.outside
+        for where in (self.netmail, self.inbound):
+            with open(os.path.join(where, "KEEP.ME")) as f:
+                assert f.read() == "sentinel"
 
     def log(self):
         try:

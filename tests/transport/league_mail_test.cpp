@@ -189,7 +189,11 @@ TEST_F(LeagueMailTest, AMessageWhoseArchiveAKilledRunTookGoes) {
   PutMessage(3, {.origin = "1:100/1", .subject = "HOST.VO", .header_origin = "1:100/1"});
   EXPECT_TRUE(ScanLeagueMail(context, "ZZ"));
   EXPECT_TRUE(Names(Path("netmail")).empty());
-  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "League message " + Path("netmail/2.msg") + " from 1:100/1: " +
+                         Bbs("INZIP/HOST.VO") + " was taken already",
+                     "League message " + Path("netmail/3.msg") + " from 1:100/1: " +
+                         Bbs("INZIP/HOST.VO") + " was taken already"}));
 }
 
 TEST_F(LeagueMailTest, AFailedCopyKeepsTheMessageAndItsAttachment) {
