@@ -108,7 +108,7 @@ def killed_then_run_again(job, delay):
             os.killpg(proc.pid, signal.SIGKILL)  # the job and the packers it runs
         except ProcessLookupError:
             pass
-        proc.wait()
+        was_killed = proc.wait() == -signal.SIGKILL
         # The packers it ran are gone too before the next run starts, as a
         # scheduler's next night would find them.
         deadline = time.monotonic() + 10
@@ -120,7 +120,7 @@ def killed_then_run_again(job, delay):
             time.sleep(0.01)
         again = voibbs(bbs, job)
         assert again.wait(timeout=60) == 0, (job, delay)
-        return contents(root)
+        return contents(root), was_killed
     finally:
         shutil.rmtree(root, ignore_errors=True)
 
@@ -151,5 +151,9 @@ def test_a_kill_at_any_moment_then_one_run_leaves_what_one_run_leaves(capsys):
         results = list(pool.map(lambda run: killed_then_run_again(*run), runs))
     failures = ["%s killed after %.3f s: differs in %s" % (job, delay, sorted(
         k for k in set(got) | set(expected[job]) if got.get(k, "-") != expected[job].get(k, "-")))
-        for (job, delay), got in zip(runs, results) if got != expected[job]]
+        for (job, delay), (got, _) in zip(runs, results) if got != expected[job]]
     assert not failures, "seed %d:\n" % seed + "\n".join(failures)
+    # Most kills land while the job runs (the rest after it ended).
+    for job in jobs:
+        killed = sum(k for (j, _), (_, k) in zip(runs, results) if j == job)
+        assert killed >= RUNS // 4, (seed, job, killed)
