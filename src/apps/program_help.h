@@ -78,8 +78,10 @@ directory; netmail messages and archives in the directories of lines 4
 and 5. PKZIP and PKUNZIP are looked for in the program directory, then on
 PATH; a PKZIP.BAT is run by $COMSPEC /C when COMSPEC is set, else /bin/sh.
 
-Exit codes: 0 done; 1 an unknown command (the usage text); 2 a fatal error
-(logged); another number: a run-time error (its lines logged).
+Exit codes: 0 done; 1 an unknown command (the usage text), or a check with
+a line not OK; 2 a fatal error (logged; also daily for a BBS not in
+MASTIBBS.DAT); another number: a run-time error (its lines logged). Without
+a terminal, fatal and run-time error lines also go to standard error.
 )";
 
 inline constexpr std::string_view kSetupHelp = R"(Usage: setup

@@ -3,7 +3,9 @@
 // one), then the terminal given back at every end, signals included. A
 // run-time error's screen is drawn once more on the terminal's own screen
 // so it stays readable; the usage text and start-up failures follow as
-// plain lines.
+// plain lines. "VOIBBS check" runs before any of that: a report in plain
+// lines, no screen, no file written.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "platform/local_text.h"
 #include "platform/signals.h"
 #include "ui/terminal_host.h"
+#include "voibbs/check.h"
 #include "voibbs/league_utility.h"
 #include "voibbs/shell.h"
 
@@ -20,6 +23,13 @@ int main(int argc, char** argv) {
   if (vek::AnswerHelpOrVersion(argc, argv, "VOIBBS", vek::kVoibbsHelp)) return 0;
   InstallEndSignals();
   const std::vector<std::string> params(argv + 1, argv + argc);
+  // The check draws no screen and writes nothing: its report is plain lines.
+  if (IsCheckCommand(params)) {
+    return RunLeagueCheck(WorkingDirectory(), [](std::string_view line) {
+      std::fwrite(line.data(), 1, line.size(), stdout);
+      std::fputc('\n', stdout);
+    });
+  }
   LeagueUtility* running = nullptr;
   ui::TerminalHost host([&running] {
     if (running != nullptr) running->CheckEndSignal();

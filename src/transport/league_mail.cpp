@@ -166,7 +166,8 @@ void AttachmentMissing(const MailContext& context, const std::string& message_pa
 // the attachment is copied into INZIP with a note of its sender beside it,
 // then the attachment and the message are deleted.
 void TakeLeagueMessage(const MailContext& context, const std::string& message_path,
-                       const std::string& name, const std::string& origin) {
+                       const std::string& name, const std::string& origin,
+                       std::vector<std::string>* taken) {
   std::string source = FindFileNoCase(context.inbound_dir, name);
   if (source.empty()) source = context.inbound_dir + name;
   std::string target = InProgramDir(context, context.inzip) + UpperCase(name);
@@ -181,6 +182,7 @@ void TakeLeagueMessage(const MailContext& context, const std::string& message_pa
   Log(context, "Copying " + source + " to " + target);
   Log(context, "Return code from copy: " + std::to_string(rc));
   if (rc == 0) {
+    if (taken) taken->push_back(BaseNameOf(target));
     DeleteIfExists(source);
     DeleteIfExists(message_path);
     ShowLine(context, "Killing: " + message_path);
@@ -222,6 +224,16 @@ void ShowProgramOutput(const MailContext& context, std::string_view text) {
   if (context.show) context.show(text);
 }
 
+// A packer that is not there: what was looked for and where, before its
+// error line (whose code 2 alone does not say so).
+void ExplainMissingProgram(const MailContext& context, std::string_view name, int rc) {
+  if (rc != kProgramNotFound || !LocateProgram(name).empty()) return;
+  const std::string text =
+      std::string(name) + " was not found: looked for " + ProgramSearchText(name);
+  ShowLine(context, text);
+  Explain(context, text);
+}
+
 }  // namespace
 
 std::string InProgramDir(const MailContext& context, const std::string& dir) {
@@ -229,7 +241,8 @@ std::string InProgramDir(const MailContext& context, const std::string& dir) {
   return context.program_dir + dir;
 }
 
-bool ScanLeagueMail(const MailContext& context, const std::string& extension) {
+bool ScanLeagueMail(const MailContext& context, const std::string& extension,
+                    std::vector<std::string>* taken) {
   const Senders senders = ExpectedSenders(context);
   const std::string door = UpperCase(context.door_name);
   bool found = false;
@@ -263,7 +276,7 @@ bool ScanLeagueMail(const MailContext& context, const std::string& extension) {
       continue;
     }
     found = true;
-    TakeLeagueMessage(context, path, name, origin);
+    TakeLeagueMessage(context, path, name, origin, taken);
   }
   UnpackArchives(context, extension);
   return found;
@@ -300,8 +313,14 @@ void EmptyOutfiles(const MailContext& context) {
 
 }  // namespace
 
-void SendLeagueFiles(const MailContext& context, const std::string& archive_name,
-                     bool delete_outgoing, bool crash, const std::string& destination) {
+namespace {
+
+// SendLeagueFiles; with `packed`, the path of an archive already packed from
+// the same OUTFILES, whose copy serves under this archive name (packed anew
+// only when the copy fails). Gives the attachment's path.
+std::string SendArchive(const MailContext& context, const std::string& archive_name,
+                        bool delete_outgoing, bool crash, const std::string& destination,
+                        const std::string& packed) {
   const std::string status = crash ? "Crash" : "Hold";
   ClearWindow(context);
   ShowAndLog(context, "Sending " + UpperCase(archive_name) + " to " + destination + " with " +
@@ -318,16 +337,50 @@ void SendLeagueFiles(const MailContext& context, const std::string& archive_name
   CheckAttachmentPath(context, attachment);
 
   const std::string outfiles = InProgramDir(context, context.outfiles);
-  int rc = RunProgram("PKZIP", {attachment, outfiles + "*.*"},
-                      [&](std::string_view text) { ShowProgramOutput(context, text); });
-  if (rc != 0) ProgramFailed(context, "Error on PKZIP.EXE.  Error Code: ", rc);
+  if (packed.empty() || (packed != attachment && CopyFile(packed, attachment) != 0)) {
+    int rc = RunProgram("PKZIP", {attachment, outfiles + "*.*"},
+                        [&](std::string_view text) { ShowProgramOutput(context, text); });
+    ExplainMissingProgram(context, "PKZIP", rc);
+    if (rc != 0) ProgramFailed(context, "Error on PKZIP.EXE.  Error Code: ", rc);
+  }
   if (delete_outgoing) EmptyOutfiles(context);
   if (!IsPlainFile(attachment)) {
     ShowLine(context, attachment + " doesn't exist!");
     LogFatal(context, attachment + " doesn't exist!");
   }
-  if (MessageWaiting(context, attachment, destination)) return;
-  WriteLeagueMessage(context, attachment, destination, crash);
+  if (!MessageWaiting(context, attachment, destination))
+    WriteLeagueMessage(context, attachment, destination, crash);
+  return attachment;
+}
+
+}  // namespace
+
+std::vector<WaitingLeagueMessage> WaitingLeagueMessages(const MailContext& context) {
+  const Senders senders = ExpectedSenders(context);
+  const std::string door = UpperCase(context.door_name);
+  std::vector<WaitingLeagueMessage> waiting;
+  for (const std::string& file : MessageFiles(context.netmail_dir)) {
+    const std::string path = context.netmail_dir + file;
+    NetmailMessage message = ReadMessage(path);
+    const std::string* kludge = FirstLineWith(message, "IBBS:");
+    if (!kludge) continue;
+    std::vector<std::string> fields = Fields(*kludge);
+    const std::string* tid = FirstLineWith(message, "TID");
+    if (UpperCase(message.to) != door || fields.size() < 3 || fields[1] != context.own_address ||
+        (tid && tid->find("IBBS / " + door) == std::string::npos) || !senders.Has(fields[2]))
+      continue;
+    if (!ForgedSender(context, message, fields[2]).empty()) continue;
+    std::string name = AttachmentName(message.subject);
+    if (!PlainFileName(name)) continue;
+    std::string found = FindFileNoCase(context.inbound_dir, name);
+    waiting.push_back({path, name, !found.empty() && IsPlainFile(found)});
+  }
+  return waiting;
+}
+
+void SendLeagueFiles(const MailContext& context, const std::string& archive_name,
+                     bool delete_outgoing, bool crash, const std::string& destination) {
+  SendArchive(context, archive_name, delete_outgoing, crash, destination, {});
 }
 
 namespace {
@@ -371,7 +424,7 @@ std::vector<RouteLine> ParseRoutes(std::string_view text) {
   return routes;
 }
 
-void ProcessRoutes(const MailContext& context, const std::string& extension) {
+std::vector<RouteLine> ProcessRoutes(const MailContext& context, const std::string& extension) {
   bool exists = false;
   std::string text = ReadRouteFile(context, exists);
   if (!exists) {
@@ -388,9 +441,16 @@ void ProcessRoutes(const MailContext& context, const std::string& extension) {
     ShowLine(context, std::string(kErrorMark) + "  ERROR:  " + error);
     LogFatal(context, error);
   }
-  for (const RouteLine& route : routes)
-    SendLeagueFiles(context, route.archive + "." + extension, false, route.crash, route.address);
+  // Every downlink gets the same OUTFILES: packed for the first, copied for the others.
+  std::vector<RouteLine> sent;
+  std::string packed;
+  for (const RouteLine& route : routes) {
+    packed = SendArchive(context, route.archive + "." + extension, false, route.crash,
+                         route.address, packed);
+    sent.push_back(route);
+  }
   EmptyOutfiles(context);
+  return sent;
 }
 
 namespace {
@@ -450,6 +510,7 @@ void UnpackArchives(const MailContext& context, const std::string& extension) {
                         [&](std::string_view text) { ShowProgramOutput(context, text); });
     if (rc == kProgramNotFound || rc == kProgramCannotRun) {
       DeleteTree(staging);
+      ExplainMissingProgram(context, "PKUNZIP", rc);
       ProgramFailed(context, "Error on PKUNZIP.EXE.  Error Code = ", rc);
     }
     if (rc != 0) {

@@ -20,8 +20,21 @@ namespace vek {
 // and the message, then unpacks every "*.<extension>" archive of INZIP into
 // INFILES. A message whose attachment is missing stays and the scan goes
 // on; after seven days it is set aside (N.BAD). True when at least one
-// message was league mail for this BBS.
-bool ScanLeagueMail(const MailContext& context, const std::string& extension);
+// message was league mail for this BBS. `taken`, when given, receives the
+// names of the archives copied into INZIP.
+bool ScanLeagueMail(const MailContext& context, const std::string& extension,
+                    std::vector<std::string>* taken = nullptr);
+
+// A league message that a scan would take (addressed to this BBS, from the
+// sender it should come from, naming a plain file), as it waits in the
+// netmail directory.
+struct WaitingLeagueMessage {
+  std::string message_path;
+  std::string attachment;       // the attached file's name
+  bool attachment_here = false;  // a regular file of that name is in the inbound directory
+};
+// The waiting league messages, in the order a scan takes them. Reads only.
+std::vector<WaitingLeagueMessage> WaitingLeagueMessages(const MailContext& context);
 
 // Packs OUTFILES into OUTZIP/<archive_name> and writes the league message
 // with it attached to `destination`, crash or hold. With
@@ -47,9 +60,11 @@ std::vector<RouteLine> ParseRoutes(std::string_view text);
 
 // Sends OUTFILES to every downlink in the program directory's ROUTE.CFG
 // (fatal when it is missing or a line of it is wrong, before anything is
-// sent), then empties OUTFILES. A downlink whose message has not gone yet
-// gets no second one: its archive is packed again.
-void ProcessRoutes(const MailContext& context, const std::string& extension);
+// sent), then empties OUTFILES. OUTFILES is packed once; every further
+// downlink gets a copy of that archive under its own name. A downlink whose
+// message has not gone yet gets no second one: its archive is packed again.
+// Gives the downlinks sent to.
+std::vector<RouteLine> ProcessRoutes(const MailContext& context, const std::string& extension);
 
 // Unpacks every "*.<extension>" archive of INZIP, each into a folder of its
 // own, and moves its files (those the context's review lets through) into

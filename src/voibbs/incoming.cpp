@@ -22,19 +22,29 @@ void Incoming(LeagueUtility& u) {
   {
     ChildOutputWindow window(u, ChildOutputWindow::kTop, false);
     const MailContext mail = JobMailContext(u, &window);
-    const bool found = ScanLeagueMail(mail, "VO");
-    if (u.Config().IsHost()) return;
+    std::vector<std::string> taken;
+    const bool found = ScanLeagueMail(mail, "VO", &taken);
+    const std::string done = "Incoming: " + TakenText(taken);
+    if (u.Config().IsHost()) {
+      u.WriteLeagueLog(done);
+      return;
+    }
     const std::string source = LeagueDirPath(u, u.Config().InfilesDir) + kLeagueScoreFileName;
     // A VOIBBS.DAT already unpacked is the hub's, taken by a run that was
     // killed before it moved the file: it is moved now.
     const bool present = NamedFilePresent(source);
-    if (!found && !present) return;
+    if (!found && !present) {
+      u.WriteLeagueLog(done + "; VOIBBS.DAT kept");
+      return;
+    }
 
     op.Step(1);
     const std::string target = u.ProgramDir() + kLeagueScoreFileName;
-    const std::string shown_source = UpperCase(source);
+    // Shown and logged as it is: a path in capitals names no file here.
+    const std::string& shown_source = source;
     const std::string to_dir = " to " + u.ProgramDir() + " Directory...";
     int result = 2;
+    bool replaced = false;
     if (present) {
       if (const std::string fault = ScoreFileFault(source); !fault.empty()) {
         // Only a whole league score file replaces the door's.
@@ -49,6 +59,7 @@ void Incoming(LeagueUtility& u) {
       } else {
         window.Write("Moving " + shown_source + to_dir + "\r\n");
         result = MoveFileIntoPlace(source, target);
+        replaced = result == 0;
       }
     } else {
       window.Write(shown_source + " doesn't exist!\r\n");
@@ -62,6 +73,7 @@ void Incoming(LeagueUtility& u) {
       u.WriteLeagueLog(error);
       u.WriteLeagueLog(manual);
     }
+    u.WriteLeagueLog(done + (replaced ? "; VOIBBS.DAT replaced" : "; VOIBBS.DAT kept"));
   }
   screen.PressAnyKey(ui::Attr(color::kLightGrey, color::kBlack));
 }

@@ -167,7 +167,7 @@ int Run(LeagueUtility& u, const std::vector<std::string>& params) {
   } else if (command == "RESET") {
     ResetLeague(u);
   } else if (command == "DAILY") {
-    NodeDaily(u, true);
+    NodeDaily(u, true, true);
   } else if (command == "INCOMING") {
     Incoming(u);
   } else if (command == "DAILYHOST") {

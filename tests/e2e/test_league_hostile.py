@@ -369,7 +369,7 @@ def test_a_bbs_number_below_one_is_refused(short):
     data = bytearray(lf.bbs_list(LEAGUE))
     struct.pack_into("<h", data, 2 * lf.BBS_SIZE, -1)  # OIL PATCH numbered -1
     site.write("MASTIBBS.DAT", bytes(data))
-    assert site.run("DAILY") == 0
+    assert site.run("DAILY") == 2  # as for a BBS the list does not hold
     assert os.listdir(site.path("OUTFILES")) == [] and os.listdir(site.path("OUTZIP")) == []
     assert site.messages() == ["KEEP.ME"]
     assert "MASTIBBS.DAT gives this BBS the number -1: numbers below 1 are refused!!!" in site.log()

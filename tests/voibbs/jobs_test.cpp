@@ -153,6 +153,8 @@ TEST_F(JobsTest, HostDailyWritesIntoInfilesAndSendsNothing) {
   EXPECT_TRUE(fs::is_empty(Path("netmail")));
   EXPECT_FALSE(Logged("Sending Netmail message to hub"));
   EXPECT_FALSE(Logged("Performing NODE monthly maintenance"));
+  EXPECT_TRUE(Logged("Daily score file " + Path("INFILES/OIL-1.DAT") +
+                     " written with 1 players (the host's own: nothing to send)"));
   EXPECT_NE(screen_text_.find("All done with daily node maintenance!"), std::string::npos);
 }
 
@@ -178,12 +180,26 @@ TEST_F(JobsTest, NodeDailyWithoutAUsableHighScoreFileWritesNothing) {
   }
 }
 
+// From the menu the sysop has seen the box; DAILY of the command line sent
+// nothing, which a scheduler must see as a failure (exit code 2).
 TEST_F(JobsTest, NodeDailyOfABbsNotInTheListEndsWithoutAFile) {
   WriteHighScores(HighScoreRecord{});
-  EXPECT_EQ(Run(NodeDailyShown, "1:100/3", kJuly12), -1);
-  EXPECT_TRUE(Logged("BBS not found in InterBBS List!!!"));
-  EXPECT_TRUE(fs::is_empty(Path("OUTFILES")));
-  EXPECT_TRUE(fs::is_empty(Path("netmail")));
+  struct Case {
+    const char* label;
+    bool command_line;
+    int end;
+  } cases[] = {{"menu", false, -1}, {"command line", true, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove(Path(kLeagueLogName));
+    EXPECT_EQ(Run([&](LeagueUtility& u) { NodeDaily(u, true, c.command_line); }, "1:100/3",
+                  kJuly12),
+              c.end);
+    EXPECT_TRUE(Logged("BBS not found in InterBBS List!!!"));
+    EXPECT_EQ(Logged("Aborting Program....."), c.command_line);
+    EXPECT_TRUE(fs::is_empty(Path("OUTFILES")));
+    EXPECT_TRUE(fs::is_empty(Path("netmail")));
+  }
 }
 
 TEST_F(JobsTest, HostRanksTheFilesThereAreAndStartsALeagueWhenNoneExists) {
@@ -211,6 +227,8 @@ TEST_F(JobsTest, HostRanksTheFilesThereAreAndStartsALeagueWhenNoneExists) {
   EXPECT_TRUE(IntegrityOk(league));
   EXPECT_FALSE(Logged("Performing HOST monthly maintenance"));
   EXPECT_TRUE(Logged("Compiling node scores"));
+  EXPECT_TRUE(Logged("Host daily: VOIBBS.DAT written with 3 players from 2 daily score files; "
+                     "no league mail taken; sent to 0 downlinks"));
   // The missing BBS 2 is passed over without a word.
   EXPECT_EQ(Log().find("OIL-2"), std::string::npos);
 }
@@ -385,9 +403,12 @@ TEST_F(IncomingTest, HubScores) {
     EXPECT_TRUE(fs::is_empty(Path("inbound")));
     EXPECT_NE(screen_text_.find("[ Press any key to return... ]"), std::string::npos);
     EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
-    const bool refused = c.scores == "yesterday's" && std::string(c.file) == "VOIBBS.DAT";
+    const bool moved = c.scores != "yesterday's";
+    const bool refused = !moved && std::string(c.file) == "VOIBBS.DAT";
     EXPECT_EQ(Read("INFILES/VOIBBS.BAD"),
               refused ? std::optional<std::string>(c.bytes) : std::nullopt);
+    EXPECT_TRUE(Logged(std::string("Incoming: 1 league archive taken (NODE2.VO); VOIBBS.DAT ") +
+                       (moved ? "replaced" : "kept")));
   }
 }
 
