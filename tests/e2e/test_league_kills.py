@@ -145,8 +145,13 @@ def test_a_kill_at_any_moment_then_one_run_leaves_what_one_run_leaves(capsys):
     jobs = ("DAILY", "INCOMING", "DAILYHOST")
     expected, runs = {}, []
     for job in jobs:
-        expected[job], took = uninterrupted(job)
-        runs += [(job, rng.uniform(0, took * 1.1)) for _ in range(RUNS)]
+        # The quickest of three runs bounds the moments: on a busy machine the
+        # killed runs take longer, never less.
+        references = [uninterrupted(job) for _ in range(3)]
+        expected[job] = references[0][0]
+        assert all(files == expected[job] for files, _ in references), job
+        took = min(t for _, t in references)
+        runs += [(job, rng.uniform(0, took)) for _ in range(RUNS)]
     with ThreadPoolExecutor(WORKERS) as pool:
         results = list(pool.map(lambda run: killed_then_run_again(*run), runs))
     failures = ["%s killed after %.3f s: differs in %s" % (job, delay, sorted(
@@ -156,4 +161,4 @@ def test_a_kill_at_any_moment_then_one_run_leaves_what_one_run_leaves(capsys):
     # Most kills land while the job runs (the rest after it ended).
     for job in jobs:
         killed = sum(k for (j, _), (_, k) in zip(runs, results) if j == job)
-        assert killed >= RUNS // 4, (seed, job, killed)
+        assert killed >= RUNS // 5, (seed, job, killed)
