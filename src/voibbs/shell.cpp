@@ -60,46 +60,11 @@ void CheckDirectories(LeagueUtility& u) {
 }
 
 // The working directories of lines 6 to 9 are emptied and written by the
-// nightly jobs: none may be the root, the program directory, the netmail or
-// inbound directory or one above them, nor hold another of the four.
+// nightly jobs: the first that holds data ends the run before anything is
+// touched.
 void CheckWorkingDirectories(LeagueUtility& u) {
-  const LeagueConfig& c = u.Config();
-  struct Working {
-    int line;
-    const std::string* value;
-    std::string path;
-  };
-  std::vector<Working> dirs;
-  int line = 6;
-  for (const std::string* dir : {&c.InfilesDir, &c.OutfilesDir, &c.OutzipDir, &c.InzipDir}) {
-    dirs.push_back(
-        {line++, dir, !dir->empty() && dir->front() == '/' ? *dir : u.ProgramDir() + "/" + *dir});
-  }
-  const struct {
-    const std::string& dir;
-    const char* what;
-  } guarded[] = {{u.ProgramDir(), "the program directory"},
-                 {c.NetmailDir, "the netmail directory"},
-                 {c.InboundDir, "the incoming file directory"}};
-  for (const Working& w : dirs) {
-    const std::string head = std::string(kLeagueConfigName) + " line " + std::to_string(w.line) +
-                             " (" + *w.value + ") ";
-    if (ResolvedDirectory(w.path) == "/") {
-      u.LeagueErrorBox(head + "is the root directory!!!", true);
-    }
-    for (const auto& g : guarded) {
-      if (DirectoryHolds(w.path, g.dir)) {
-        u.LeagueErrorBox(head + "is " + g.what + " or one above it!!!", true);
-      }
-    }
-    for (const Working& other : dirs) {
-      if (other.line != w.line && DirectoryHolds(w.path, other.path)) {
-        u.LeagueErrorBox(head + "is or holds the directory of line " + std::to_string(other.line) +
-                             "!!!",
-                         true);
-      }
-    }
-  }
+  const std::vector<std::string> faults = WorkingDirectoryFaults(u.Config(), u.ProgramDir());
+  if (!faults.empty()) u.LeagueErrorBox(faults.front(), true);
 }
 
 // What runs killed part way left in the working directories: temporary
