@@ -126,6 +126,7 @@ std::string HostDailyDone(const LeagueScoreFile& league, int daily_files,
 void HostDaily(LeagueUtility& u) {
   OperationScope op(operation::kHostDaily);
   JobScreen screen(u, true);
+  CheckBbsListWhole(u);
   const int32_t bbs_count = u.BbsList().RecordCount() - 1;
   const std::string infiles = LeagueDirPath(u, u.Config().InfilesDir);
   const LeagueCopies copies{u.ProgramDir() + kLeagueScoreFileName,

@@ -16,6 +16,7 @@ namespace vek {
 void Incoming(LeagueUtility& u) {
   OperationScope op(operation::kIncoming);
   JobScreen screen(u, true);
+  CheckBbsListWhole(u);
   screen.Box("[ Process Daily Incoming Files ]");
   screen.Line(7, "Getting Incoming Files....Please Wait.");
   u.WriteLeagueLog("Getting Incoming Files....");

@@ -39,6 +39,17 @@ void SaveLeagueScoreFile(LeagueScoreFile& league, const std::string& program_cop
   CheckIo(WriteLeagueScoreFile(outgoing_copy, league));
 }
 
+void CheckBbsListWhole(LeagueUtility& u) {
+  const int64_t size = NamedFileSize(u.ProgramDir() + kBbsListFileName);
+  if (size < 0) return;  // none: made holding its header at start-up
+  if (!BbsListSizeWhole(size)) {
+    u.LeagueErrorBox(std::string(kBbsListFileName) + " is damaged: " + std::to_string(size) +
+                         " bytes are not whole " + std::to_string(kBbsListEntrySize) +
+                         "-byte records with the header first!!!",
+                     true);
+  }
+}
+
 std::string ScoreFileFault(const std::string& path) {
   std::string bytes;
   if (int err = ReadWholeFile(path, bytes))

@@ -9,6 +9,7 @@
 #include "league/league_files.h"
 #include "platform/work_dirs.h"
 #include "records/high_scores.h"
+#include "voibbs/league_utility.h"
 
 namespace vek {
 
@@ -33,6 +34,11 @@ LeagueScoreFile LoadLeagueScoreFile(const std::string& path, std::string_view da
 // run-time error.
 void SaveLeagueScoreFile(LeagueScoreFile& league, const std::string& program_copy,
                          const std::string& outgoing_copy);
+
+// The nightly jobs number BBSs and name files by MASTIBBS.DAT: one shorter
+// than its header or not whole records ends the run (fatal, exit code 2)
+// before anything is written or sent, and the file is kept as it is.
+void CheckBbsListWhole(LeagueUtility& utility);
 
 // Why the file is no whole league score file (its exact record size and a
 // right integrity sum), or "" when it is one.

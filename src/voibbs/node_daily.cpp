@@ -60,6 +60,7 @@ void NodeDaily(LeagueUtility& u, bool show, bool unlisted_fatal) {
   OperationScope op(operation::kNodeDaily);
   JobScreen screen(u, show);
   const bool host = u.Config().IsHost();
+  CheckBbsListWhole(u);
   screen.Box("[ Daily Node Maintenance ]");
   screen.Line(5, "Performing Daily Node Maintenance....Please Wait.");
 

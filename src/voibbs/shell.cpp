@@ -79,20 +79,6 @@ void RemoveKilledRunLeftovers(LeagueUtility& u) {
   RemoveLeftovers(c.NetmailDir, {".vek-message-"});
 }
 
-// The nightly jobs number BBSs and name files by MASTIBBS.DAT: one shorter
-// than its header or not whole records ends the run before anything is
-// written or sent, and the file is kept as it is.
-void CheckBbsListWhole(LeagueUtility& u) {
-  const int64_t size = NamedFileSize(u.ProgramDir() + kBbsListFileName);
-  if (size < 0) return;  // none: made holding its header
-  if (!BbsListSizeWhole(size)) {
-    u.LeagueErrorBox(std::string(kBbsListFileName) + " is damaged: " + std::to_string(size) +
-                         " bytes are not whole " + std::to_string(kBbsListEntrySize) +
-                         "-byte records with the header first!!!",
-                     true);
-  }
-}
-
 void OpenBbsListForRun(LeagueUtility& u) {
   const std::string path = u.ProgramDir() + kBbsListFileName;
   // Found without regard to letter case, as the open finds it: a BBS list
@@ -123,7 +109,6 @@ int Run(LeagueUtility& u, const std::vector<std::string>& params) {
   RemoveKilledRunLeftovers(u);
   DrawMainScreen(u);
   const std::string command = params.empty() ? std::string() : UpperCase(params.front());
-  if (command == "DAILY" || command == "INCOMING" || command == "DAILYHOST") CheckBbsListWhole(u);
   op.Step(1);
   OpenBbsListForRun(u);
 
