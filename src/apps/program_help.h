@@ -52,8 +52,9 @@ VEKOIL_UTF8=1 as --utf8; COMSPEC (else SHELL, else /bin/sh) the sysop's
 shell for Alt+D.
 
 Exit codes: 0 the session ended (a start-up failure included: its message is
-shown); 2 a fatal error box; another number: a run-time error, reported on
-the terminal (on standard error with --stdio).
+shown); 2 a fatal error box (its message repeated on standard error);
+another number: a run-time error, reported on the terminal (on standard
+error with --stdio).
 )";
 
 inline constexpr std::string_view kVoibbsHelp = R"(Usage: VOIBBS [reset | daily | incoming | dailyhost | check]
@@ -91,13 +92,16 @@ directory. It takes no other arguments and works in the current directory.
 
 The game form writes VEKOIL.CFG (read first when present); for a BBS in a
 league the league form writes VOIBBS.CFG and makes the directories INFILES,
-OUTFILES, OUTZIP and INZIP. F10 saves, Esc leaves without writing.
+OUTFILES, OUTZIP and INZIP, with an empty VOIBBS.DAT unless there is one;
+VEKOIL.HLP is copied in once a file is written. F10 saves, Esc leaves
+without writing.
 Without a terminal it writes nothing and prints its closing text.
 
   --help     this text and exit;  --version  the version and exit
 
 Exit codes: 0 done; another number: a run-time error (the line
-"Runtime error <n> at <where>" names it), after which nothing is written.
+"Runtime error <n> at <where>" names it, the next line the file and line),
+after which nothing is written.
 )";
 
 inline constexpr std::string_view kPkzipHelp = R"(Usage: PKZIP ARCHIVE PATTERN

@@ -23,6 +23,16 @@ namespace {
 constexpr int kHeapOverflow = 203;
 constexpr int kGeneralFault = 216;
 
+// The report of a run-time error: its line, then the file and line it met
+// in plain words; without a terminal on standard error as well.
+void ReportRuntimeError(const vek::ProgramEnd& end, bool shown) {
+  for (const std::string& line : {vek::RuntimeErrorLine(end), vek::RuntimeErrorPlace(end)}) {
+    if (line.empty()) continue;
+    vek::WriteLocalLine(line);
+    if (!shown) vek::WriteLocalLine(line, 2);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -35,7 +45,7 @@ int main(int argc, char** argv) {
   });
   try {
     ConsoleSetupScreens screens(host.GetConsole());
-    RunSetup(screens, WorkingDirectory());
+    RunSetup(screens, WorkingDirectory(), HelpFileSources(ExecutableDirectory()));
     if (host.Shown()) {
       host.FinishShowingScreenAtCursor();
     } else {
@@ -44,16 +54,19 @@ int main(int argc, char** argv) {
     }
     return 0;
   } catch (const ProgramEnd& end) {
+    const bool shown = host.Shown();
     host.Finish();
-    if (end.IsRuntimeError()) WriteLocalLine(RuntimeErrorLine(end));
+    if (end.IsRuntimeError()) ReportRuntimeError(end, shown);
     return end.Code();
   } catch (const std::bad_alloc&) {
+    const bool shown = host.Shown();
     host.Finish();
-    WriteLocalLine(RuntimeErrorLine(ProgramEnd(kHeapOverflow, true)));
+    ReportRuntimeError(ProgramEnd(kHeapOverflow, true), shown);
     return kHeapOverflow;
   } catch (const std::exception&) {
+    const bool shown = host.Shown();
     host.Finish();
-    WriteLocalLine(RuntimeErrorLine(ProgramEnd(kGeneralFault, true)));
+    ReportRuntimeError(ProgramEnd(kGeneralFault, true), shown);
     return kGeneralFault;
   }
 }

@@ -65,12 +65,14 @@ int main(int argc, char** argv) {
   DoorHost host(TakeLinkSwitches(params, unknown));
   int code = 0;
   bool runtime_error = false;
+  std::string fatal_message;
   try {
     Door& door = Start(host, params, unknown);  // refuses a command line without the file name
     RunDoorProgram(door, params.at(0));
   } catch (const ProgramEnd& end) {
     code = end.Code();
     runtime_error = end.IsRuntimeError();
+    fatal_message = end.Message();
   } catch (const std::bad_alloc&) {
     code = kHeapOverflow;
     runtime_error = true;
@@ -82,6 +84,9 @@ int main(int argc, char** argv) {
   // terminal once it is back in its own mode (the door's screen is gone by
   // then, so the report stays readable); the session's handler runs with it.
   host.Finish();
+  // A fatal box's message outlives the screen it was on: the sysop's log
+  // (or terminal) keeps it.
+  if (!fatal_message.empty()) WriteLocalLine(fatal_message, 2);
   if (runtime_error) {
     // On the stdio link standard output is the caller's: the report goes
     // to standard error, the BBS's log.

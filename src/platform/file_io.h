@@ -39,6 +39,8 @@ bool IsRegularFile(const std::string& path);
 std::string WorkingDirectory();
 // Makes `path` the current directory; returns 0 or a DOS error number.
 int ChangeDirectory(const std::string& path);
+// The directory of the running program's file; empty when it cannot be told.
+std::string ExecutableDirectory();
 
 }  // namespace vek
 
