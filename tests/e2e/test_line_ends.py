@@ -17,25 +17,10 @@ from test_caller_terminals import SETTLE, answer_after_game
 from test_door_session import answer, make_bbs, run_together
 from test_field_play import type_after_drain, wait_fresh
 from test_stdio_link import start_stdio_door
-from test_telnet_link import TelnetNode, door_pids, gone_within
+from test_telnet_link import door_pids, gone_within, telnet_node_in_temp_dir
 from vekterm import Caller
 
 TELNET = shutil.which("inetutils-telnet") or shutil.which("telnet")
-
-
-@contextlib.contextmanager
-def telnet_node():
-    """The README's telnet node in a door directory of its own."""
-    with tempfile.TemporaryDirectory() as root:
-        root = os.path.realpath(root)
-        make_bbs(root)
-        node = TelnetNode(root)
-        try:
-            yield node
-        finally:
-            node.stop()
-            for pid in door_pids(root):
-                os.kill(pid, 9)
 
 
 ENDS = {"CR": [b"\r"], "CR LF": [b"\r", b"\n"], "CR NUL": [b"\r", b"\0"], "LF": [b"\n"]}
@@ -66,7 +51,7 @@ def stdio_link():
 def line_end_case(link, name, pieces):
     with contextlib.ExitStack() as stack:
         if link == "telnet":
-            node = stack.enter_context(telnet_node())
+            node = stack.enter_context(telnet_node_in_temp_dir())
             caller = node.connect()
             stack.callback(lambda: gone_within(node.root, 2) or pytest.fail("door stayed"))
             stack.callback(caller.hang_up)
@@ -127,7 +112,7 @@ class TelnetTerminal(Caller):
 
 @pytest.mark.skipif(TELNET is None, reason="no telnet client installed")
 def test_inetutils_telnet_in_line_mode_buys_a_lot_and_quits():
-    with telnet_node() as node:
+    with telnet_node_in_temp_dir() as node:
         line_mode_session(node)
 
 

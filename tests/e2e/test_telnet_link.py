@@ -2,6 +2,7 @@
 by a real telnet client in tmux and by a raw client that sends telnet commands between its
 keys, and the connected socket a BBS hands over in DOOR32.SYS."""
 
+import contextlib
 import os
 import shlex
 import shutil
@@ -101,8 +102,9 @@ class TelnetNode:
             self.proc.wait(timeout=10)
 
 
-@pytest.fixture
-def telnet_node():
+@contextlib.contextmanager
+def telnet_node_in_temp_dir():
+    """The README's telnet node in a door directory of its own."""
     with tempfile.TemporaryDirectory() as root:
         root = os.path.realpath(root)
         make_bbs(root)
@@ -113,6 +115,12 @@ def telnet_node():
             node.stop()
             for pid in door_pids(root):
                 os.kill(pid, signal.SIGKILL)
+
+
+@pytest.fixture
+def telnet_node():
+    with telnet_node_in_temp_dir() as node:
+        yield node
 
 
 @pytest.mark.skipif(TELNET is None, reason="no telnet client installed")
