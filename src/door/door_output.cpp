@@ -45,6 +45,16 @@ DoorOutput::DoorOutput(const DoorSession& session, ScreenBuffer& screen, SerialL
       limit_(send_buffer),
       last_frame_ms_(clock.MonotonicMs()) {
   buffer_.reserve(capacity_ * 2);
+  // What the session's speed (bits a second, ten to a byte) carries in a frame time.
+  size_t per_frame = session.BaudRate > 0
+                         ? static_cast<size_t>(session.BaudRate) / 10 * kFrameMs / 1000
+                         : 0;
+  limit_ = std::clamp(per_frame, std::min(kMinSendBytes, capacity_), capacity_);
+  if (line_ != nullptr) line_->SetSendWaitHook([this] { PaceFrames(); });
+}
+
+DoorOutput::~DoorOutput() {
+  if (line_ != nullptr) line_->SetSendWaitHook(nullptr);
 }
 
 std::string DoorOutput::ColorSequence(uint8_t attr) {
@@ -72,8 +82,12 @@ void DoorOutput::Flush() {
 // one gets what it carries in a frame time, so frames keep their pace.
 void DoorOutput::FitToLine(size_t bytes, int64_t ms) {
   if (ms < 2) {
-    limit_ = std::min(capacity_, std::max(limit_ * 2, std::min(kMinSendBytes, capacity_)));
+    taken_at_once_ += bytes;
+    if (taken_at_once_ >= kProvenFastBytes) {
+      limit_ = std::min(capacity_, std::max(limit_ * 2, std::min(kMinSendBytes, capacity_)));
+    }
   } else {
+    taken_at_once_ = 0;
     limit_ = std::clamp(bytes * kFrameMs / static_cast<size_t>(ms), std::min(kMinSendBytes, capacity_),
                         capacity_);
   }
