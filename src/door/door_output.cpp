@@ -49,7 +49,8 @@ DoorOutput::DoorOutput(const DoorSession& session, ScreenBuffer& screen, SerialL
   size_t per_frame = session.BaudRate > 0
                          ? static_cast<size_t>(session.BaudRate) / 10 * kFrameMs / 1000
                          : 0;
-  limit_ = std::clamp(per_frame, std::min(kMinSendBytes, capacity_), capacity_);
+  first_limit_ = std::clamp(per_frame, std::min(kMinSendBytes, capacity_), capacity_);
+  limit_ = first_limit_;
   if (line_ != nullptr) line_->SetSendWaitHook([this] { PaceFrames(); });
 }
 
@@ -135,7 +136,13 @@ void DoorOutput::Present() {
   last_frame_ms_ = clock_.MonotonicMs();
 }
 
-void DoorOutput::Waited() { last_frame_ms_ = clock_.MonotonicMs(); }
+void DoorOutput::Waited() {
+  last_frame_ms_ = clock_.MonotonicMs();
+  // What the caller reads next may come slower than what came before: the
+  // next output starts again from the session's speed.
+  limit_ = first_limit_;
+  taken_at_once_ = 0;
+}
 
 void DoorOutput::PaceFrames() {
   if (!present_) return;

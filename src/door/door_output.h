@@ -10,8 +10,8 @@
 // writes. The line still applies flow control and the send budget to every
 // byte of it.
 //
-// The first piece is what the session's speed carries in a frame time. A
-// line that takes pieces at once earns larger ones only once it has taken
+// The first piece after every wait is what the session's speed carries in a
+// frame time. A line that takes pieces at once earns larger ones only once it has taken
 // more at once than any buffer between the door and the caller holds
 // (kProvenFastBytes): a pseudo-terminal or socket swallows some 20 KB (a pseudo-terminal) or more
 // at once whatever the caller reads, and a piece grown on that would hold
@@ -70,7 +70,8 @@ class DoorOutput {
   size_t SendLimit() const { return limit_; }
   // Brings the sysop's terminal up to date now.
   void Present();
-  // The door has just waited: the sysop's screen is as current as a frame.
+  // The door has just waited: the sysop's screen is as current as a frame,
+  // and the send limit starts again from the session's speed.
   void Waited();
 
   // The full colour sequence of a PC attribute ("ESC[0;1;33;44m").
@@ -92,6 +93,7 @@ class DoorOutput {
   std::string buffer_;
   size_t capacity_;
   size_t limit_;
+  size_t first_limit_;
   size_t taken_at_once_ = 0;  // bytes the line took without a wait since it last made one
   int64_t last_frame_ms_;
 };
