@@ -125,16 +125,20 @@ def test_the_sysop_watches_a_headless_node_takes_its_keys_and_chats(doors):
         assert "Time Left : 60" in view.row(25)
         assert "watched by pid" in node_row(watch_list(root)[1])
 
-        # F7: five minutes more on the status row and in the session's time.
+        # F7 and F6: five minutes more, and less, on the status row and in the session's time.
         pane.keys("F7")
         pane.wait_for("Time Left : 65")
         assert re.search(r"\s65\s", node_row(watch_list(root)[1]))
+        pane.keys("F7", "F7", "F6")
+        pane.wait_for("Time Left : 70")
+        assert re.search(r"\s70\s", node_row(watch_list(root)[1]))
 
         # Home: the help line, the detach key beside the sysop's other keys.
         pane.keys("Home")
         pane.wait_for("[F9] Quit Door")
+        assert "[CTRL]+[]] Detach" in PaneView(pane).row(25)
         pane.keys("Home")
-        pane.wait_for("Time Left : 65")
+        pane.wait_for("Time Left : 70")
 
         # The DOS-shell key has no terminal to run on: a notice, and the game goes on.
         pane.keys("M-d")
@@ -307,3 +311,31 @@ def test_a_node_killed_and_started_again_gets_its_seat_back_and_a_live_one_keeps
         assert "watched by pid" in node_row(watch_list(root)[1])
         pane.keys("F7")
         pane.wait_for("Time Left : 65")
+
+
+def test_a_door_on_its_own_terminal_keeps_it_beside_the_seat(doors):
+    with tempfile.TemporaryDirectory() as root:
+        make_bbs(root)
+        caller = Caller()
+        local = SysopPane(binary("VEKOIL") + " VEKOIL.CFG", root, env={"VEKOIL_COM1": caller.path},
+                          name="seatlocal%d" % os.getpid(), server=SERVER)
+        doors.panes.append(local)
+        try:
+            answer(caller, "Press a key to continue", "x")
+            caller.wait_for("Please Choose P, H, I, or Q")
+            local.wait_for("Please Choose P, H, I, or Q")
+            seat = doors.seat(root)
+            seat.wait_for("Please Choose P, H, I, or Q")
+            # Keys at either end act on the session; both screens show it.
+            seat.keys("F7")
+            local.wait_for("Time Left : 65")
+            seat.wait_for("Time Left : 65")
+            local.keys("Home")
+            seat.wait_for("[F9] Quit Door")
+            local.wait_for("[F9] Quit Door")
+            assert "Detach" not in local.capture()  # the detach key is the seat's alone
+            local.keys("F9")
+            local.wait_for("EXIT=0")
+            seat.wait_for("The session on node 1 has ended.")
+        finally:
+            caller.hang_up()
