@@ -13,9 +13,9 @@
     door's stdout is a tmux pane (writes to stdout counted by strace);
 (e) the frames a sysop's seat (`VEKOIL --watch 1` in a tmux pane, its writes
     to stdout counted by strace) gets from a headless door during the listing
-    of (a) at full speed and during 20 s of it to a caller reading a steady
-    960 bytes a second (9600 bit/s), and on the door's own screen (as (d))
-    during the same 20 s to such a caller.
+    of (a) at full speed, during it to a caller taking 200 KB/s, and during
+    20 s of it to a caller reading a steady 960 bytes a second (9600 bit/s);
+    and on the door's own screen (as (d)) during 20 s to such a caller.
 
 Usage: bench/speed.py [build directory]   (default: build/ beside bench/)
 """
@@ -253,6 +253,7 @@ def bench_seat_frames(slow_seconds=20, slow_rate=960):
             to_main_menu(caller)
             pane = seat_pane(root, trace)
             fast = one_listing(caller)[:2]
+            quick = slow_listing(caller, 200000)
             slow_start = paced_listing(caller, slow_rate, slow_seconds)
             time.sleep(0.3)
         finally:
@@ -262,7 +263,8 @@ def bench_seat_frames(slow_seconds=20, slow_rate=960):
             proc.wait()
         writes = write_times(trace)
     count = lambda start, seconds: sum(1 for t in writes if start <= t <= start + seconds)
-    out.update(fast_frames=count(*fast), fast_s=fast[1],
+    out.update(fast_frames=count(*fast), fast_s=fast[1], quick_frames=count(*quick),
+               quick_s=quick[1],
                slow_frames=count(slow_start, slow_seconds), slow_s=slow_seconds)
     with tempfile.TemporaryDirectory() as root:
         make_bbs(root)
@@ -349,11 +351,13 @@ def main():
     if e is None:
         print("(e) skipped: tmux or strace missing")
     else:
-        print("(e) sysop seat frames: %d during the listing of (a) (%.3f s, %.1f a second); %d in "
-              "%d s of it to a caller reading 960 bytes a second (%.1f a second); the door's own "
-              "screen %d in those %d s (%.1f a second)"
-              % (e["fast_frames"], e["fast_s"], e["fast_frames"] / e["fast_s"], e["slow_frames"],
-                 e["slow_s"], e["slow_frames"] / e["slow_s"], e["local_slow_frames"], e["slow_s"],
+        print("(e) sysop seat frames: %d during the listing of (a) (%.3f s); %d during it to a "
+              "caller taking 200 KB/s (%.2f s, %.1f a second); %d in %d s of it to a caller "
+              "reading 960 bytes a second (%.1f a second); the door's own screen %d in those "
+              "%d s (%.1f a second)"
+              % (e["fast_frames"], e["fast_s"], e["quick_frames"], e["quick_s"],
+                 e["quick_frames"] / e["quick_s"], e["slow_frames"], e["slow_s"],
+                 e["slow_frames"] / e["slow_s"], e["local_slow_frames"], e["slow_s"],
                  e["local_slow_frames"] / e["slow_s"]))
 
 
