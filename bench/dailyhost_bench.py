@@ -7,8 +7,11 @@ with no downlinks in ROUTE.CFG (the compilation alone: 490 players into the
 500-place list, the 500 x 500 exchange sort, VOIBBS.DAT written twice), and
 with all 49 (the whole night: one archive and one message per downlink).
 RESET in the same tree is the reference: the utility's start-up and one
-VOIBBS.DAT written. Each is run several times; the median wall time and the
-largest peak resident set are reported, with the ratio to the reference.
+VOIBBS.DAT written. Beside them, what the archives alone cost: a shell loop
+of 49 `zip` runs packing the same VOIBBS.DAT, one archive per downlink; the
+whole night should take at most 1.5 times that loop. Each is run several
+times; the median wall time and the largest peak resident set are reported,
+with the ratio to the reference.
 
     bench/dailyhost_bench.py [BUILD_DIR] [RUNS]
 """
@@ -59,6 +62,10 @@ def make_host(root, downlinks):
 
 def run(build, root, command):
     """One headless run: wall seconds and peak resident kilobytes."""
+    return run_program(build, root, os.path.join(build, "VOIBBS"), ["VOIBBS", command])
+
+
+def run_program(build, root, program, argv):
     env = dict(os.environ, PATH=build + ":" + os.environ.get("PATH", ""))
     start = time.perf_counter()
     pid = os.fork()
@@ -67,11 +74,31 @@ def run(build, root, command):
         null = os.open(os.devnull, os.O_RDWR)
         for fd in (0, 1, 2):
             os.dup2(null, fd)
-        os.execve(os.path.join(build, "VOIBBS"), ["VOIBBS", command], env)
+        os.execve(program, argv, env)
     _, status, usage = os.wait4(pid, 0)
     wall = time.perf_counter() - start
-    assert os.waitstatus_to_exitcode(status) == 0, (command, status)
+    assert os.waitstatus_to_exitcode(status) == 0, (argv, status)
     return wall, usage.ru_maxrss
+
+
+ZIP_LOOP = ('for n in $(seq 2 %d); do zip -q -j -nw OUTZIP/NODE$n.VO OUTFILES/VOIBBS.DAT || exit 1; '
+            'done' % (NODES + 1))
+
+
+def measure_zip_loop(build, runs):
+    """49 zip runs of one VOIBBS.DAT from a shell loop."""
+    walls, peaks = [], []
+    for _ in range(runs):
+        with tempfile.TemporaryDirectory(prefix="vb") as root:
+            for d in ("OUTFILES", "OUTZIP"):
+                os.makedirs(os.path.join(root, d))
+            lf.write(os.path.join(root, "OUTFILES", "VOIBBS.DAT"),
+                     lf.score_file(lf.slots({1: lf.Entry(2, "PLAYER", "07/12/26", 1, 2, 3000)})))
+            wall, peak = run_program(build, root, "/bin/sh", ["sh", "-c", ZIP_LOOP])
+            assert len(os.listdir(os.path.join(root, "OUTZIP"))) == NODES
+            walls.append(wall)
+            peaks.append(peak)
+    return statistics.median(walls), max(peaks)
 
 
 def measure(build, downlinks, command, runs):
@@ -95,14 +122,19 @@ def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build"))
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
     reference = measure(build, False, "RESET", runs)
+    zip_loop = measure_zip_loop(build, runs)
+    night = measure(build, True, "DAILYHOST", runs)
     rows = [("RESET (reference)", reference),
             ("DAILYHOST, no downlinks", measure(build, False, "DAILYHOST", runs)),
-            ("DAILYHOST, 49 downlinks", measure(build, True, "DAILYHOST", runs))]
+            ("DAILYHOST, 49 downlinks", night),
+            ("49 zip runs (shell loop)", zip_loop)]
     print("%d nodes' score files of ten entries, median of %d runs" % (NODES, runs))
     print("%-26s %10s %8s %12s %8s" % ("run", "wall ms", "ratio", "peak RSS KB", "ratio"))
     for name, (wall, peak) in rows:
         print("%-26s %10.1f %8.2f %12d %8.2f" % (name, wall * 1000, wall / reference[0], peak,
                                                   peak / reference[1]))
+    print("DAILYHOST with 49 downlinks takes %.2f times the 49-zip loop (target: at most 1.5)"
+          % (night[0] / zip_loop[0]))
 
 
 if __name__ == "__main__":

@@ -8,7 +8,7 @@
 # The door runs in its data directory, where setup wrote VEKOIL.CFG and where
 # the player file, high scores and logs are kept.
 DOOR_DIR=/path/to/the/door/directory
-VEKOIL=/path/to/build/VEKOIL
+VEKOIL=/usr/local/bin/VEKOIL
 
 # The caller's line for the COM port the drop file names, when it is not
 # /dev/ttyS<n-1> (a telnet or SSH front end gives a pseudo-terminal):

@@ -5,15 +5,13 @@
 // the directory ("../x", "/tmp/x", "C:\x") is refused whole, and only plain
 // files are moved in (never links), so nothing is written anywhere else.
 // Exit code 0 on success, non-zero on failure.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "apps/program_help.h"
 #include "platform/child_process.h"
 #include "platform/files.h"
 #include "text/format.h"
@@ -102,6 +100,7 @@ int Unpack(const std::string& unzip, const std::string& shown, const std::string
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (vek::AnswerHelpOrVersion(argc, argv, "PKUNZIP", vek::kPkunzipHelp)) return 0;
   if (argc != 4 || vek::UpperCase(argv[1]) != "-O") {
     std::fprintf(stderr, "Usage: PKUNZIP -o <archive> <directory>\n");
     return kUsage;
@@ -123,27 +122,26 @@ int main(int argc, char** argv) {
   // other archives, and "X" also opens "X.zip"): it is given a link of a
   // fixed name to the archive instead, in a private folder inside the
   // target, whose "files" folder takes the unpacked files.
-  std::string work = dir + "/.pkunzip-XXXXXX";
-  if (!mkdtemp(work.data())) {
+  std::string work;
+  if (vek::MakeUniqueDirectory(dir + "/.pkunzip-", work) != 0) {
     Print("PKUNZIP: cannot create a folder in " + dir + "\n");
     return kNoDirectory;
   }
   const std::string link = work + "/archive.zip";
   const std::string staging = work + "/files";
-  char* real = realpath(argv[2], nullptr);
-  bool linked = real && symlink(real, link.c_str()) == 0 && mkdir(staging.c_str(), 0700) == 0;
-  std::free(real);
+  const std::string real = vek::RealPathOf(argv[2]);
+  bool linked = !real.empty() && vek::MakeSymbolicLink(real, link) == 0 &&
+                vek::MakeDirectory(staging, 0700) == 0;
   int code = linked ? Unpack(unzip, argv[2], link, staging) : kNoDirectory;
   if (!linked) Print("PKUNZIP: cannot open " + std::string(argv[2]) + "\n");
   if (code == 0) {
     for (const std::string& name : vek::MatchingNames(staging, "*")) {
       std::string from = staging + "/" + name;
-      struct stat st {};
-      if (lstat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+      if (vek::EntryKindOf(from) != vek::EntryKind::kFile) {
         Print("  Skipping: " + name + " (not a plain file)\n");
         continue;
       }
-      if (rename(from.c_str(), (dir + "/" + name).c_str()) != 0) {
+      if (vek::RenameFile(from, dir + "/" + name) != 0) {
         Print("PKUNZIP: cannot write " + dir + "/" + name + "\n");
         code = kUnsafe;
         break;

@@ -2,13 +2,12 @@
 // files matching the DOS pattern (letter case ignored, "*.*" takes every
 // file) into the archive with Info-ZIP's zip, storing file names only.
 // Exit code 0 on success; zip's own code, or 12 when nothing matches.
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "apps/program_help.h"
 #include "platform/child_process.h"
 #include "platform/files.h"
 #include "transport/programs.h"
@@ -27,6 +26,7 @@ std::string NotAnOption(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (vek::AnswerHelpOrVersion(argc, argv, "PKZIP", vek::kPkzipHelp)) return 0;
   if (argc != 3) {
     std::fprintf(stderr, "Usage: PKZIP <archive> <files pattern>\n");
     return kUsage;
@@ -40,8 +40,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> files;
   for (const std::string& name : vek::MatchingNames(dir, names)) {
     std::string path = (dir.empty() ? "./" : dir) + name;
-    struct stat st {};
-    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) files.push_back(NotAnOption(path));
+    if (vek::IsRegularFile(path)) files.push_back(NotAnOption(path));
   }
   if (files.empty()) {
     std::printf("PKZIP: no files match %s\n", pattern.c_str());

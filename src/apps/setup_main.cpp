@@ -4,11 +4,11 @@
 // the terminal gets its own mode back; the closing text stays on it, and a
 // run-time error is reported below it with its number as the exit code.
 
-#include <filesystem>
 #include <new>
 #include <string>
-#include <system_error>
 
+#include "apps/program_help.h"
+#include "platform/files.h"
 #include "platform/local_text.h"
 #include "platform/program_end.h"
 #include "platform/signals.h"
@@ -23,16 +23,21 @@ namespace {
 constexpr int kHeapOverflow = 203;
 constexpr int kGeneralFault = 216;
 
-std::string CurrentDirectory() {
-  std::error_code error;
-  std::filesystem::path dir = std::filesystem::current_path(error);
-  return error ? std::string() : dir.string();
+// The report of a run-time error: its line, then the file and line it met
+// in plain words; without a terminal on standard error as well.
+void ReportRuntimeError(const vek::ProgramEnd& end, bool shown) {
+  for (const std::string& line : {vek::RuntimeErrorLine(end), vek::RuntimeErrorPlace(end)}) {
+    if (line.empty()) continue;
+    vek::WriteLocalLine(line);
+    if (!shown) vek::WriteLocalLine(line, 2);
+  }
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   using namespace vek;
+  if (vek::AnswerHelpOrVersion(argc, argv, "setup", vek::kSetupHelp)) return 0;
   InstallEndSignals();
   // A hang-up, terminate or interrupt ends the program at its next key wait.
   ui::TerminalHost host([] {
@@ -40,7 +45,7 @@ int main() {
   });
   try {
     ConsoleSetupScreens screens(host.GetConsole());
-    RunSetup(screens, CurrentDirectory());
+    RunSetup(screens, WorkingDirectory(), HelpFileSources(ExecutableDirectory()));
     if (host.Shown()) {
       host.FinishShowingScreenAtCursor();
     } else {
@@ -49,16 +54,19 @@ int main() {
     }
     return 0;
   } catch (const ProgramEnd& end) {
+    const bool shown = host.Shown();
     host.Finish();
-    if (end.IsRuntimeError()) WriteLocalLine(RuntimeErrorLine(end));
+    if (end.IsRuntimeError()) ReportRuntimeError(end, shown);
     return end.Code();
   } catch (const std::bad_alloc&) {
+    const bool shown = host.Shown();
     host.Finish();
-    WriteLocalLine(RuntimeErrorLine(ProgramEnd(kHeapOverflow, true)));
+    ReportRuntimeError(ProgramEnd(kHeapOverflow, true), shown);
     return kHeapOverflow;
   } catch (const std::exception&) {
+    const bool shown = host.Shown();
     host.Finish();
-    WriteLocalLine(RuntimeErrorLine(ProgramEnd(kGeneralFault, true)));
+    ReportRuntimeError(ProgramEnd(kGeneralFault, true), shown);
     return kGeneralFault;
   }
 }

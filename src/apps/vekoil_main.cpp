@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/program_help.h"
 #include "door/door_host.h"
 #include "door/seat_watch.h"
 #include "door/startup.h"
@@ -58,6 +59,7 @@ Door& Start(DoorHost& host, std::vector<std::string>& params, const std::string&
 
 int main(int argc, char** argv) {
   using namespace vek;
+  if (vek::AnswerHelpOrVersion(argc, argv, "VEKOIL", vek::kVekoilHelp)) return 0;
   std::vector<std::string> params(argv + 1, argv + argc);
   // The sysop watching a node from a terminal of their own.
   if (!params.empty() && params[0] == "--watch") {
@@ -68,12 +70,14 @@ int main(int argc, char** argv) {
   DoorHost host(TakeLinkSwitches(params, unknown));
   int code = 0;
   bool runtime_error = false;
+  std::string fatal_message;
   try {
     Door& door = Start(host, params, unknown);  // refuses a command line without the file name
     RunDoorProgram(door, params.at(0));
   } catch (const ProgramEnd& end) {
     code = end.Code();
     runtime_error = end.IsRuntimeError();
+    fatal_message = end.Message();
   } catch (const std::bad_alloc&) {
     code = kHeapOverflow;
     runtime_error = true;
@@ -85,6 +89,9 @@ int main(int argc, char** argv) {
   // terminal once it is back in its own mode (the door's screen is gone by
   // then, so the report stays readable); the session's handler runs with it.
   host.Finish();
+  // A fatal box's message outlives the screen it was on: the sysop's log
+  // (or terminal) keeps it.
+  if (!fatal_message.empty()) WriteLocalLine(fatal_message, 2);
   if (runtime_error) {
     // On the stdio link standard output is the caller's: the report goes
     // to standard error, the BBS's log.

@@ -3,38 +3,38 @@
 // one), then the terminal given back at every end, signals included. A
 // run-time error's screen is drawn once more on the terminal's own screen
 // so it stays readable; the usage text and start-up failures follow as
-// plain lines.
-#include <unistd.h>
-
-#include <climits>
+// plain lines. "VOIBBS check" runs before any of that: a report in plain
+// lines, no screen, no file written.
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "apps/program_help.h"
+#include "platform/files.h"
 #include "platform/local_text.h"
 #include "platform/signals.h"
 #include "ui/terminal_host.h"
+#include "voibbs/check.h"
 #include "voibbs/league_utility.h"
 #include "voibbs/shell.h"
 
-namespace {
-
-std::string CurrentDirectory() {
-  std::vector<char> buffer(PATH_MAX);
-  if (getcwd(buffer.data(), buffer.size()) == nullptr) return ".";
-  return buffer.data();
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   using namespace vek;
+  if (vek::AnswerHelpOrVersion(argc, argv, "VOIBBS", vek::kVoibbsHelp)) return 0;
   InstallEndSignals();
   const std::vector<std::string> params(argv + 1, argv + argc);
+  // The check draws no screen and writes nothing: its report is plain lines.
+  if (IsCheckCommand(params)) {
+    return RunLeagueCheck(WorkingDirectory(), [](std::string_view line) {
+      std::fwrite(line.data(), 1, line.size(), stdout);
+      std::fputc('\n', stdout);
+    });
+  }
   LeagueUtility* running = nullptr;
   ui::TerminalHost host([&running] {
     if (running != nullptr) running->CheckEndSignal();
   });
-  LeagueUtility utility(host.GetConsole(), host.Shown(), CurrentDirectory());
+  LeagueUtility utility(host.GetConsole(), host.Shown(), WorkingDirectory());
   running = &utility;
   const LeagueRunEnd end = RunLeagueUtility(utility, params);
   running = nullptr;

@@ -1,10 +1,6 @@
 #include "door/terminal.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <climits>
 
 #include "door/chat.h"
 #include "platform/files.h"
@@ -391,15 +387,14 @@ void Door::DosShell() {
   DoorWriteLn();
   DoorWriteLn("Your sysop has dropped to DOS.....");
 
-  char cwd[PATH_MAX];
-  bool have_cwd = getcwd(cwd, sizeof cwd) != nullptr;
+  const std::string cwd = WorkingDirectory();
 
   s.SetAttr(0x07);
   s.ClearWindow();
   s.Write("Type EXIT to return to the door.....\r\n");
   Present();
   if (devices_.run_shell) devices_.run_shell();
-  if (have_cwd && chdir(cwd) != 0) RunTimeError(DosErrorFromErrno(errno));
+  if (int err = ChangeDirectory(cwd); err != 0) RunTimeError(err);
 
   RestoreScreenRect(1, 1, 80, 25, saved);
   s.GotoXY(x, y);

@@ -177,7 +177,9 @@ void Widgets::FatalErrorBox(std::string_view message) {
   DrawErrorBox(message);
   door_.WaitMs(2000);
   ReturningToBbs();
-  EndProgram(2);
+  // The box is gone with the door's screen: the message is repeated on
+  // standard error once the terminal is restored.
+  EndProgramWithMessage(2, std::string(message));
 }
 
 void Widgets::ErrorBox(std::string_view message) {

@@ -2,6 +2,10 @@
 // operations are in league_files_io.cpp.
 #include "league/league_files.h"
 
+#include <cstdio>
+
+#include "text/format.h"
+
 namespace vek {
 
 // ---- Codecs --------------------------------------------------------------
@@ -191,6 +195,16 @@ std::string FindOwnLeagueNumber(std::span<const BbsListEntry> list, std::string_
 
 std::string DailyScoreFileName(int32_t league_number) {
   return "OIL-" + std::to_string(league_number) + ".DAT";
+}
+
+LeagueScoreFile EmptyLeagueScoreFile(const DateTime& now) {
+  LeagueScoreFile file;
+  file.Date = DateText(now);
+  char time[16];
+  std::snprintf(time, sizeof time, "%02d:%02d", now.hour % 100, now.minute % 100);
+  file.Time = time;
+  file.IntegritySum = LeagueIntegritySum(file.Entries);
+  return file;
 }
 
 }  // namespace vek

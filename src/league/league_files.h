@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/byte_codec.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 
 namespace vek {
@@ -240,6 +241,11 @@ OwnLeagueNumber FindOwnLeagueNumberInFile(const std::string& path, std::string_v
 int ReadLeagueScoreFile(const std::string& path, uint8_t mode, LeagueScoreFile& file);
 // Replaces VOIBBS.DAT whole (temporary file and rename).
 int WriteLeagueScoreFile(const std::string& path, const LeagueScoreFile& file);
+
+// The league score file of a new league, as RESET writes it (and setup for
+// a new BBS): date and time now, empty high scorers, 100 empty entries and
+// their integrity sum.
+LeagueScoreFile EmptyLeagueScoreFile(const DateTime& now);
 
 // Reads an OIL-<n>.DAT (deny none) and writes one anew (by replacement).
 int ReadDailyScoreFile(const std::string& path, DailyScoreFile& file);

@@ -76,6 +76,30 @@ bool IsDirectory(const std::string& path) {
   return stat(path.empty() ? "." : path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool IsRegularFile(const std::string& path) {
+  struct stat st {};
+  return stat(path.empty() ? "." : path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string WorkingDirectory() {
+  char buffer[4096];
+  return getcwd(buffer, sizeof buffer) ? buffer : ".";
+}
+
+int ChangeDirectory(const std::string& path) {
+  return chdir(path.c_str()) == 0 ? 0 : DosErrorFromErrno(errno);
+}
+
+std::string ExecutableDirectory() {
+  char buffer[4096];
+  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return "";
+  const std::string path(buffer, static_cast<size_t>(n));
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return "";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 int OpenError(const std::string& path, int err) {
   if (err == ENOENT && !IsDirectory(DirectoryOf(path))) return 3;
   return DosErrorFromErrno(err);

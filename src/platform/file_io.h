@@ -32,7 +32,15 @@ std::string DirectoryOf(const std::string& path);
 std::string BaseNameOf(const std::string& path);
 // `name` inside `dir` ("" = the current directory).
 std::string JoinPath(const std::string& dir, const std::string& name);
+// What a name is, a symbolic link followed ("" = the current directory).
 bool IsDirectory(const std::string& path);
+bool IsRegularFile(const std::string& path);
+// The current directory; "." when it cannot be told.
+std::string WorkingDirectory();
+// Makes `path` the current directory; returns 0 or a DOS error number.
+int ChangeDirectory(const std::string& path);
+// The directory of the running program's file; empty when it cannot be told.
+std::string ExecutableDirectory();
 
 }  // namespace vek
 

@@ -4,10 +4,14 @@
 //   file_sharing.h   DOS open modes and sharing, SHARE, directory locks
 //   record_file.h    record files and record locks
 //   text_file.h      shared-mode text files
-//   whole_file.h     whole-file replacement, reading, appending a line
-//   file_io.h        DOS error numbers and path parts
+//   whole_file.h     whole-file replacement, reading, appending a line,
+//                    unique new files, copies
+//   directory_entries.h  entries under their exact names: kinds without
+//                    following links, listing, remove, rename, link
+//   file_io.h        DOS error numbers, path parts, what a name is
 #pragma once
 
+#include "platform/directory_entries.h"
 #include "platform/file_io.h"
 #include "platform/file_resolver.h"
 #include "platform/file_sharing.h"

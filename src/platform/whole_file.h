@@ -1,8 +1,11 @@
-// Whole files: replaced in one step, read in one go, or appended to by one
-// line at a time. Names are resolved as every named file's are
-// (file_resolver.h).
+// Whole files: replaced in one step, read in one go or piece by piece,
+// appended to by one line at a time, written under a unique name, or copied.
+// Names are resolved as every named file's are (file_resolver.h), except
+// where a path is said to be taken as it stands.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,13 +24,50 @@ int ReadWholeFile(const std::string& path, std::string& out);
 enum class TextLoad { kOk, kOpenFailed, kReadFailed };
 TextLoad LoadTextFile(const std::string& path, std::string& out);
 
-// Creates one directory (mode 0777 less the umask); returns 0 or a DOS error
+// A named file read piece by piece from its start, opened for reading as
+// OpenNamedFile opens it (so a FIFO or a device is refused, never waited
+// on); closed when the reader goes.
+class PieceReader {
+ public:
+  PieceReader() = default;
+  PieceReader(const PieceReader&) = delete;
+  PieceReader& operator=(const PieceReader&) = delete;
+  ~PieceReader();
+  // 0 or a DOS error number.
+  int Open(const std::string& path);
+  // The next piece, at most `size` bytes: its length, 0 at the end of the
+  // file, -1 on a read error.
+  std::ptrdiff_t Read(void* data, size_t size);
+
+ private:
+  int fd_ = -1;
+};
+
+// Creates one directory (`mode` less the umask); returns 0 or a DOS error
 // number (5 when it already exists, 3 when its parent is missing).
-int MakeDirectory(const std::string& path);
+int MakeDirectory(const std::string& path, int mode = 0777);
 
 // Appends one CR LF line in a single write (open, append, close), creating
 // the file with the given name when there is none. Returns 0 or a DOS error
 // number.
 int AppendLine(const std::string& path, std::string_view line);
+
+// Writes `bytes` to a new file named `prefix` (taken as it stands) and six
+// characters of its own, with the mode the umask gives. Returns 0 and its
+// path, or a DOS error number (nothing is left behind then).
+int WriteUniqueFile(const std::string& prefix, std::string_view bytes, std::string& path_out);
+
+// Copies `source` to `target` (both taken as they stand; the target created
+// with the mode the umask gives, or emptied) in pieces of at most
+// `piece_size` bytes, telling `on_piece`, when given, the size of each. A
+// copy that fails part way is removed, so no half copy is taken for the
+// whole; a target that is the source under another name is left alone.
+enum class CopyEnd { kCopied, kNoSource, kSameFile, kFailed, kDiskFull };
+struct CopyResult {
+  CopyEnd end = CopyEnd::kCopied;
+  int lookup_error = 0;  // with kNoSource: the DOS error number (2, 3, ...)
+};
+CopyResult CopyInPieces(const std::string& source, const std::string& target, size_t piece_size,
+                        const std::function<void(size_t)>& on_piece = {});
 
 }  // namespace vek

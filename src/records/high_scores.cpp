@@ -264,6 +264,11 @@ void HighScores::WriteHighScores() {
 void HighScores::UpdateScoresAndBulletins(std::string_view mode, int32_t final_money) {
   ScoresLock lock(players_);
   ReadHighScores();
+  // Another node's monthly maintenance has closed the session's month since
+  // the session began: the game is counted in the new month, on the day it
+  // ended, and the caller is entered with the new month's figures only.
+  if (MonthOfDate(record_.MaintenanceDate) != MonthOfDate(context_.TodayText))
+    players_.JoinNewMonth(DateText(players_.GetClock()));
   if (mode != "NOUSERUPDATE") players_.RecordGamePlayed(final_money);
   WriteBulletin(config_.AsciiBulletinPath, "ASCII");
   WriteBulletin(config_.AnsiBulletinPath, "ANSI");

@@ -80,7 +80,9 @@ class HighScores {
   // the player file, then enters the caller and rewrites both bulletins and
   // HISCORE.DAT. "NOUSERUPDATE" does the same without booking a game. The
   // whole update holds the high-score lock, so games that end together on
-  // several nodes are all counted.
+  // several nodes are all counted. When another node has closed the
+  // session's month meanwhile, the session joins the new month first
+  // (PlayerFile::JoinNewMonth).
   void UpdateScoresAndBulletins(std::string_view mode, int32_t final_money = 0);
   // Enters the caller, sorts, rewrites one bulletin and HISCORE.DAT.
   void WriteBulletin(const std::string& path, std::string_view kind);

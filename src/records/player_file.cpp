@@ -229,6 +229,20 @@ void PlayerFile::RecordGamePlayed(int32_t final_money) {
   WritePlayerRecord(index_);
 }
 
+void PlayerFile::JoinNewMonth(const std::string& today_text) {
+  if (index_ >= 1) {
+    std::vector<uint8_t> bytes;
+    CheckIo(file_.Read(index_, bytes));
+    record_ = DecodePlayerRecord(bytes);
+    // Games a session of the new month booked stay; anything else is of a
+    // month that has been closed.
+    if (MonthOfDate(record_.LastPlayDate) != MonthOfDate(today_text)) ResetMonthlyFields(record_);
+  }
+  context_.TodayText = today_text;
+  context_.TodayDay = DayOfDate(today_text);
+  context_.PlayDay = context_.TodayDay;
+}
+
 bool PlayerFile::AllDaysPlayedToToday() const {
   for (int day = 1; day <= context_.TodayDay; ++day)
     if (!DayPlayed(record_, day)) return false;

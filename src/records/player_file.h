@@ -65,6 +65,13 @@ class PlayerFile {
   bool MayPlay();
   // Books a finished game ending with `final_money` on the play day.
   void RecordGamePlayed(int32_t final_money);
+  // Moves the session into the month another node has opened since the
+  // caller's record was read (its monthly maintenance reset every record):
+  // the record is read again from the file, with nothing of an older month
+  // kept in it, and the session is dated `today_text`, the play day being
+  // that day. The held record would otherwise carry the closed month back.
+  // Called under the high-score lock, which the maintenance holds too.
+  void JoinNewMonth(const std::string& today_text);
   // True when every day from the 1st to today has been played.
   bool AllDaysPlayedToToday() const;
   [[noreturn]] void ShowPlayLimit();

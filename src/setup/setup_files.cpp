@@ -1,10 +1,13 @@
 #include "setup/setup_files.h"
 
 #include <cstdio>
+#include <iterator>
 #include <limits>
 
+#include "league/league_files.h"
 #include "platform/files.h"
 #include "text/format.h"
+#include "text/runtime_errors.h"
 #include "text/text_reader.h"
 
 namespace vek {
@@ -15,6 +18,8 @@ constexpr uint16_t kReadingGameConfig = 1;
 constexpr uint16_t kWritingGameConfig = 2;
 constexpr uint16_t kReadingLeagueConfig = 3;
 constexpr uint16_t kWritingLeagueConfig = 4;
+constexpr uint16_t kWritingLeagueScores = 5;
+constexpr uint16_t kCopyingHelpFile = 6;
 
 constexpr int kInvalidNumericFormat = 106;
 constexpr int kFileNotFound = 2;
@@ -37,11 +42,24 @@ std::string InDirectory(const std::string& dir, const std::string& name) {
   return name.empty() ? "." : name;
 }
 
+// The setting of each numeric line of VEKOIL.CFG, as the form labels it.
+std::string_view NumberLineName(int line) {
+  switch (line) {
+    case 5: return "Locked Baud Rate";
+    case 9: return "Max # Games/Day";
+    case 10: return "Total Extra Days";
+    case 11: return "Extra Start Day";
+    default: return "";
+  }
+}
+
 // A number of VEKOIL.CFG `line`, read by `in`, within [low, high].
 int32_t ReadNumberLine(TextReader& in, int line, int32_t low, int32_t high) {
   int32_t value = in.ReadNumber();
   if (in.Failed() || value < low || value > high) {
-    throw RunTimeErrorAt(kInvalidNumericFormat, kReadingGameConfig, static_cast<uint16_t>(line));
+    const std::string what = in.Failed() ? "not a number" : "a number out of range";
+    throw RunTimeErrorAt(kInvalidNumericFormat, kReadingGameConfig, static_cast<uint16_t>(line),
+                         what + " (" + std::string(NumberLineName(line)) + ")");
   }
   return value;
 }
@@ -97,8 +115,9 @@ GameSettings DefaultGameSettings(const std::string& current_dir) {
   s.bbs_name = "Your BBS name";
   s.sysop_name = "Your Name";
   s.locked_baud = 0;
-  s.ascii_bulletin = InDirectory(current_dir, "BULL");
-  s.ansi_bulletin = s.ascii_bulletin;
+  // Two files: the ANSI bulletin would overwrite a plain one of the same name.
+  s.ascii_bulletin = InDirectory(current_dir, "VOSCORE.ASC");
+  s.ansi_bulletin = InDirectory(current_dir, "VOSCORE.ANS");
   s.comments_file = InDirectory(current_dir, "COMMENTS.DRS");
   s.games_per_day = 4;
   s.total_extra_days = 2;
@@ -219,6 +238,60 @@ void SaveLeagueConfig(const std::string& path, const LeagueSettings& settings) {
 void CreateLeagueDirectories(const std::string& dir) {
   std::string prefix = dir.empty() || dir.back() == '/' ? dir : dir + '/';
   for (const char* name : kLeagueDirectories) MakeDirectory(prefix + name);
+}
+
+void CreateLeagueScoreFile(const std::string& dir, const DateTime& now) {
+  const std::string path = dir.empty() || dir.back() == '/' ? dir + kLeagueScoreFile
+                                                            : dir + '/' + kLeagueScoreFile;
+  if (FileExists(path)) return;
+  int err = WriteLeagueScoreFile(path, EmptyLeagueScoreFile(now));
+  if (err != 0) throw RunTimeErrorAt(err, kWritingLeagueScores, 0);
+}
+
+std::vector<std::string> HelpFileSources(const std::string& program_dir) {
+  if (program_dir.empty()) return {};
+  const std::string base = program_dir.back() == '/' ? program_dir : program_dir + '/';
+  return {base + "../share/vekoil/" + kHelpFile, base + kHelpFile, base + "../data/" + kHelpFile};
+}
+
+bool CopyHelpFile(const std::string& dir, const std::vector<std::string>& sources) {
+  const std::string target = dir.empty() || dir.back() == '/' ? dir + kHelpFile
+                                                              : dir + '/' + kHelpFile;
+  if (FileExists(target)) return true;
+  for (const std::string& source : sources) {
+    if (!IsRegularFile(source)) continue;
+    std::string bytes;
+    int err = ReadWholeFile(source, bytes);
+    if (err == 0) err = ReplaceFile(target, bytes);
+    if (err != 0) throw RunTimeErrorAt(err, kCopyingHelpFile, 0);
+    return true;
+  }
+  return false;
+}
+
+std::string RuntimeErrorPlace(const ProgramEnd& end) {
+  const auto* at = dynamic_cast<const RunTimeErrorAt*>(&end);
+  if (at == nullptr) return "";
+  struct Work {
+    const char* file;
+    const char* failure;
+  };
+  static constexpr Work kWork[] = {
+      {"", ""},
+      {kGameConfigFile, "could not be read"},
+      {kGameConfigFile, "could not be written"},
+      {kLeagueConfigFile, "could not be read"},
+      {kLeagueConfigFile, "could not be written"},
+      {kLeagueScoreFile, "could not be written"},
+      {kHelpFile, "could not be copied"},
+  };
+  if (at->Segment() == 0 || at->Segment() >= std::size(kWork)) return "";
+  const Work& work = kWork[at->Segment()];
+  std::string line = work.file;
+  if (at->Offset() != 0) line += " line " + std::to_string(at->Offset());
+  line += ": ";
+  if (!at->What().empty()) return line + at->What();
+  return line + work.failure + " (" + std::string(RuntimeErrorText(end.Code())) + ")";
 }
 
 std::string RuntimeErrorLine(const ProgramEnd& end) {

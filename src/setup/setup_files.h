@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "platform/clock.h"
 #include "platform/program_end.h"
 
 namespace vek {
@@ -94,24 +97,55 @@ inline constexpr const char* kLeagueDirectories[] = {"INFILES", "OUTFILES", "OUT
 // already, or cannot be made, is passed over.
 void CreateLeagueDirectories(const std::string& dir);
 
+// The league score file a new league starts with, and the door's help file.
+inline constexpr char kLeagueScoreFile[] = "VOIBBS.DAT";
+inline constexpr char kHelpFile[] = "VEKOIL.HLP";
+
+// Writes an empty VOIBBS.DAT dated `now` into `dir` ("" for the current
+// directory), as the league utility's RESET does, unless the directory
+// holds one (in any letter case). An I/O error ends the program with a
+// run-time error.
+void CreateLeagueScoreFile(const std::string& dir, const DateTime& now);
+
+// Where an installed or built setup finds VEKOIL.HLP, in the order looked
+// at, for the program in `program_dir`: the installed share/vekoil/ beside
+// its bin/, the program's own directory, and the data/ directory of the
+// checkout a build directory lies in.
+std::vector<std::string> HelpFileSources(const std::string& program_dir);
+
+// Copies the first of `sources` that is a file into `dir` as VEKOIL.HLP
+// unless the directory holds one already. False when it holds none and no
+// source was found; an I/O error ends the program with a run-time error.
+bool CopyHelpFile(const std::string& dir, const std::vector<std::string>& sources);
+
 // A run-time error at a code address of the setup program: which file and
-// line it met, so the report says where the program stopped.
+// line it met, so the report says where the program stopped, and what was
+// wrong there (empty: the error's own text).
 class RunTimeErrorAt : public ProgramEnd {
  public:
-  RunTimeErrorAt(int code, uint16_t segment, uint16_t offset)
-      : ProgramEnd(code, true), segment_(segment), offset_(offset) {}
+  RunTimeErrorAt(int code, uint16_t segment, uint16_t offset, std::string what = {})
+      : ProgramEnd(code, true), segment_(segment), offset_(offset), what_(std::move(what)) {}
   uint16_t Segment() const { return segment_; }
   uint16_t Offset() const { return offset_; }
+  const std::string& What() const { return what_; }
 
  private:
   uint16_t segment_;
   uint16_t offset_;
+  std::string what_;
 };
 
 // The line that reports a run-time error: "Runtime error 106 at 0001:0009".
 // The segment names the work (1 reading VEKOIL.CFG, 2 writing it, 3 reading
-// VOIBBS.CFG, 4 writing it), the offset the line it was at; an error from
-// anywhere else is at 0000:0000.
+// VOIBBS.CFG, 4 writing it, 5 writing VOIBBS.DAT, 6 copying VEKOIL.HLP),
+// the offset the line it was at; an error from anywhere else is at
+// 0000:0000.
 std::string RuntimeErrorLine(const ProgramEnd& end);
+
+// The plain line that follows it: the file and line and what was wrong,
+// such as "VEKOIL.CFG line 5: not a number (Locked Baud Rate)" or
+// "VOIBBS.CFG: could not be written (File access denied)"; empty for an
+// error from anywhere else.
+std::string RuntimeErrorPlace(const ProgramEnd& end);
 
 }  // namespace vek

@@ -10,12 +10,17 @@ std::string InDir(const std::string& dir, const char* name) {
 
 }  // namespace
 
-void RunSetup(SetupScreens& screens, const std::string& dir) {
+void RunSetup(SetupScreens& screens, const std::string& dir,
+              const std::vector<std::string>& help_sources, Clock& clock) {
   GameSettings game = DefaultGameSettings(dir);
   LoadGameConfig(InDir(dir, kGameConfigFile), game);
 
   screens.ShowTitle();
-  if (screens.EditGameForm(game)) SaveGameConfig(InDir(dir, kGameConfigFile), game);
+  bool wrote = false;
+  if (screens.EditGameForm(game)) {
+    SaveGameConfig(InDir(dir, kGameConfigFile), game);
+    wrote = true;
+  }
 
   if (game.inter_bbs == "Y" && screens.AskCreateLeagueFiles()) {
     screens.ShowTitle();
@@ -25,8 +30,20 @@ void RunSetup(SetupScreens& screens, const std::string& dir) {
     league.bbs_name = game.bbs_name;
     if (screens.EditLeagueForm(league)) SaveLeagueConfig(InDir(dir, kLeagueConfigFile), league);
     CreateLeagueDirectories(dir);
+    // Until the first night brings the league's standings, the door shows
+    // an empty league instead of "InterBBS Score File Not Found".
+    CreateLeagueScoreFile(dir, clock.Now());
+    wrote = true;
   }
-  screens.ShowClosingText();
+
+  std::vector<std::string> notes;
+  // Without its help file the door's instructions are an empty page.
+  if (wrote && !CopyHelpFile(dir, help_sources)) {
+    notes.push_back("VEKOIL.HLP was not found: copy it from the package's share/vekoil/");
+    notes.push_back("into this directory, or the door's instructions stay empty.");
+    notes.push_back("");
+  }
+  screens.ShowClosingText(notes);
 }
 
 }  // namespace vek

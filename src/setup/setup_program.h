@@ -5,6 +5,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "platform/clock.h"
 
 #include "setup/setup_files.h"
 
@@ -22,12 +25,18 @@ class SetupScreens {
   virtual bool EditLeagueForm(LeagueSettings& settings) = 0;
   // "Create InterBBS Config Files Now ?", preset to N.
   virtual bool AskCreateLeagueFiles() = 0;
-  virtual void ShowClosingText() = 0;
+  // The closing text, then `notes` (what is left for the sysop to do).
+  virtual void ShowClosingText(const std::vector<std::string>& notes) = 0;
 };
 
 // Runs setup in `dir` (the current directory, in full: the default paths
 // are written out from it). A configuration file that cannot be read or
 // written ends the program with a run-time error, writing nothing more.
-void RunSetup(SetupScreens& screens, const std::string& dir);
+// Once it has written a configuration file, VEKOIL.HLP is copied into
+// `dir` from the first of `help_sources` found, unless `dir` holds one;
+// the league step also writes an empty VOIBBS.DAT dated by `clock` unless
+// there is one.
+void RunSetup(SetupScreens& screens, const std::string& dir,
+              const std::vector<std::string>& help_sources = {}, Clock& clock = SystemClock());
 
 }  // namespace vek

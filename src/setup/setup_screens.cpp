@@ -36,7 +36,13 @@ struct FormLine {
   std::string Settings::*text = nullptr;
   int32_t Settings::*number = nullptr;
   int16_t Settings::*short_number = nullptr;
+  // Characters the field may hold, scrolling sideways (0: its width).
+  int max_length = 0;
 };
+
+// A mailer directory may be longer than its field: the league utility
+// takes up to 255 characters a line.
+constexpr int kLongPath = 255;
 
 // Where a form's window, labels and fields go.
 struct FormLayout {
@@ -71,8 +77,8 @@ using L = LeagueSettings;
 const FormLine<L> kLeagueLines[] = {
     {"Your Fido Address      :", 12, Mask::kAny, &L::own_address},
     {"Your Hubs Fido Address :", 12, Mask::kAny, &L::hub_address},
-    {"Path to Netmail Dir    :", 29, Mask::kAny, &L::netmail_dir},
-    {"Path to Incoming Files :", 29, Mask::kAny, &L::incoming_dir},
+    {"Path to Netmail Dir    :", 29, Mask::kAny, &L::netmail_dir, nullptr, nullptr, kLongPath},
+    {"Path to Incoming Files :", 29, Mask::kAny, &L::incoming_dir, nullptr, nullptr, kLongPath},
     {"BBS Name               :", 30, Mask::kAny, &L::bbs_name},
     {"Crash Flag (C or H)    :", 1, Mask::kUpperLetter, &L::crash_flag},
 };
@@ -132,6 +138,7 @@ bool EditForm(ui::Console& console, const FormLayout& layout, const FormLine<S> 
   for (size_t i = 0; i < N; ++i) {
     form.fields.push_back(ui::Field{layout.field_col, layout.first_row + static_cast<int>(i),
                                     lines[i].width, lines[i].mask, ValueOf(lines[i], settings)});
+    form.fields.back().max_length = lines[i].max_length;
   }
   S edited = settings;
   auto take_values = [&](ui::Form& f) {
@@ -161,6 +168,10 @@ const std::vector<std::string_view>& ClosingLines() {
       "",
       "The config file(s) just created are plain ASCII file(s) that can be",
       "editied with any text editor",
+      "",
+      "Next steps: the README's \"Setting up\" and \"Running the door on a BBS\",",
+      "and for a league \"A league's night\" (ROUTE.CFG, MASTIBBS.DAT, the nightly",
+      "jobs); or the manual pages: man VEKOIL, man VOIBBS, man setup.",
       "",
   };
   return lines;
@@ -202,13 +213,14 @@ bool ConsoleSetupScreens::AskCreateLeagueFiles() {
   return ui::AskYesNo(console_, 10, 22, "  Create InterBBS Config Files Now ?  ", false);
 }
 
-void ConsoleSetupScreens::ShowClosingText() {
+void ConsoleSetupScreens::ShowClosingText(const std::vector<std::string>& notes) {
   ScreenBuffer& screen = console_.Screen();
   screen.SetWindow(1, ScreenBuffer::kRows);
   screen.SetAttr(kPlain);
   screen.ClearWindow();
   int row = 1;
   for (std::string_view line : ClosingLines()) ui::WriteAt(screen, 1, row++, kPlain, line);
+  for (const std::string& line : notes) ui::WriteAt(screen, 1, row++, kPlain, line);
   screen.GotoXY(1, row);
   screen.SetCursorVisible(true);
 }

@@ -21,8 +21,8 @@ class ConsoleSetupScreens : public SetupScreens {
   bool EditGameForm(GameSettings& settings) override;
   bool EditLeagueForm(LeagueSettings& settings) override;
   bool AskCreateLeagueFiles() override;
-  // The closing text on a cleared screen, in light grey on black.
-  void ShowClosingText() override;
+  // The closing text and the notes on a cleared screen, in light grey on black.
+  void ShowClosingText(const std::vector<std::string>& notes) override;
 
  private:
   // Shows `kind`'s pick list with its prompt on row 24 and puts the screen
@@ -32,7 +32,8 @@ class ConsoleSetupScreens : public SetupScreens {
   ui::Console& console_;
 };
 
-// The closing text, one line each.
+// The closing text, one line each: the program's thanks, then where the
+// next steps are described.
 const std::vector<std::string_view>& ClosingLines();
 
 }  // namespace vek

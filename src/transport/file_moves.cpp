@@ -1,12 +1,5 @@
 #include "transport/file_moves.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
 #include <vector>
 
 #include "platform/files.h"
@@ -22,76 +15,20 @@ std::string WithoutTrailingSlash(std::string path) {
   return path;
 }
 
-// The DOS error number of a failed lookup: "path not found" when the
-// directory is missing too, else "file not found" and the like.
-int LookupError(const std::string& path, int err) {
-  if (err == ENOENT) {
-    size_t slash = path.find_last_of('/');
-    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    if (!DirectoryExists(dir)) return 3;
-  }
-  return DosErrorFromErrno(err);
-}
-
-// Reads exactly `size` bytes; false on an error or an early end.
-bool ReadFully(int fd, char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = read(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// Writes all bytes; 0, kDiskFull when the disk is full, else kCopyFailed.
-int WriteFully(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n == 0 || (n < 0 && (errno == ENOSPC || errno == EDQUOT))) return kDiskFull;
-    if (n < 0) return kCopyFailed;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return 0;
-}
-
-int CopyContents(int in, int out, off_t length, const std::function<void(size_t)>& on_piece) {
-  std::vector<char> piece(kCopyPieceSize);
-  off_t left = length;
-  while (left > 0) {
-    size_t size = static_cast<size_t>(std::min<off_t>(left, static_cast<off_t>(kCopyPieceSize)));
-    if (!ReadFully(in, piece.data(), size)) return kCopyFailed;
-    if (int rc = WriteFully(out, piece.data(), size)) return rc;
-    if (on_piece) on_piece(size);
-    left -= static_cast<off_t>(size);
-  }
-  return 0;
-}
-
 // Deletes the entries of `dir`; subdirectories are emptied the same way and
 // removed when `remove_dirs`. Symbolic links are deleted, never followed.
 bool DeleteEntries(const std::string& dir, bool remove_dirs) {
-  DIR* d = opendir(dir.c_str());
-  if (!d) return false;
-  std::vector<std::string> names;
-  while (dirent* e = readdir(d)) {
-    std::string name = e->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  closedir(d);
+  std::vector<DirectoryEntry> entries;
+  if (!ListEntries(dir, entries)) return false;
   bool ok = true;
-  for (const std::string& name : names) {
-    std::string path = dir == "/" ? "/" + name : dir + "/" + name;
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0) {
+  for (const DirectoryEntry& entry : entries) {
+    std::string path = JoinPath(dir, entry.name);
+    if (entry.kind == EntryKind::kNone) {
       ok = false;
-    } else if (S_ISDIR(st.st_mode)) {
+    } else if (entry.kind == EntryKind::kDirectory) {
       ok = DeleteEntries(path, remove_dirs) && ok;
-      if (remove_dirs && rmdir(path.c_str()) != 0) ok = false;
-    } else if (unlink(path.c_str()) != 0) {
+      if (remove_dirs && RemoveEmptyDirectory(path) != 0) ok = false;
+    } else if (RemoveFile(path) != 0) {
       ok = false;
     }
   }
@@ -102,40 +39,32 @@ bool DeleteEntries(const std::string& dir, bool remove_dirs) {
 
 int CopyFile(const std::string& source, const std::string& target,
              const std::function<void(size_t)>& on_piece) {
-  struct stat from {};
-  if (stat(source.c_str(), &from) != 0) return LookupError(source, errno);
-  struct stat to {};
-  if (stat(target.c_str(), &to) == 0 && to.st_dev == from.st_dev && to.st_ino == from.st_ino)
-    return kCopyFailed;  // one file under two names: truncating it would lose it
-  int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return kCopyFailed;
-  // Normal attributes: the file mode the user's umask gives.
-  int out = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (out < 0) {
-    close(in);
-    return kCopyFailed;
+  CopyResult result = CopyInPieces(source, target, kCopyPieceSize, on_piece);
+  switch (result.end) {
+    case CopyEnd::kCopied:
+      return 0;
+    case CopyEnd::kNoSource:
+      return result.lookup_error;
+    case CopyEnd::kDiskFull:
+      return kDiskFull;
+    case CopyEnd::kSameFile:
+    case CopyEnd::kFailed:
+      break;
   }
-  int rc = CopyContents(in, out, from.st_size, on_piece);
-  if (close(in) != 0 && rc == 0) rc = kCopyFailed;
-  if (close(out) != 0 && rc == 0) rc = kCopyFailed;
-  if (rc != 0) unlink(target.c_str());  // no half copy is left to be taken for the whole
-  return rc;
+  return kCopyFailed;
 }
 
-bool DirectoryExists(const std::string& path) {
-  struct stat st {};
-  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+bool DirectoryExists(const std::string& path) { return !path.empty() && IsDirectory(path); }
 
 void DeleteIfExists(const std::string& path) {
-  struct stat st {};
-  if (lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) unlink(path.c_str());
+  EntryKind kind = EntryKindOf(path);
+  if (kind != EntryKind::kNone && kind != EntryKind::kDirectory) RemoveFile(path);
 }
 
 bool DeleteTree(const std::string& dir) {
   std::string path = WithoutTrailingSlash(dir);
   if (path.empty() || !DeleteEntries(path, true)) return false;
-  return path == "/" || rmdir(path.c_str()) == 0;
+  return path == "/" || RemoveEmptyDirectory(path) == 0;
 }
 
 bool DeleteFilesInTree(const std::string& dir) {
@@ -151,7 +80,7 @@ bool MakePath(const std::string& dir) {
   for (;;) {
     size_t slash = path.find('/', pos);
     std::string prefix = path.substr(0, slash);
-    for (int i = 0; i < kTries && !DirectoryExists(prefix); ++i) mkdir(prefix.c_str(), 0777);
+    for (int i = 0; i < kTries && !DirectoryExists(prefix); ++i) MakeDirectory(prefix);
     if (slash == std::string::npos) break;
     pos = slash + 1;
   }

@@ -1,7 +1,5 @@
 #include "transport/league_mail.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <optional>
 
@@ -101,10 +99,8 @@ std::string Printable(std::string text) {
   return text;
 }
 
-bool IsRegularFile(const std::string& path) {
-  struct stat st {};
-  return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+// A regular file under the name itself, not a link to one.
+bool IsPlainFile(const std::string& path) { return EntryKindOf(path) == EntryKind::kFile; }
 
 void ShowAndLog(const MailContext& context, const std::string& line) {
   ShowLine(context, line);
@@ -114,12 +110,12 @@ void ShowAndLog(const MailContext& context, const std::string& line) {
 // Takes one message that is league mail for this BBS from the right sender.
 // False when its attachment is missing: the scan ends there.
 bool TakeLeagueMessage(const MailContext& context, const std::string& message_path,
-                       const std::string& name) {
+                       const std::string& name, std::vector<std::string>* taken) {
   std::string source = FindFileNoCase(context.inbound_dir, name);
   if (source.empty()) source = context.inbound_dir + name;
   std::string target = InProgramDir(context, context.inzip) + UpperCase(name);
   ShowLine(context, "Copying " + source + " to " + target);
-  if (!IsRegularFile(source)) {
+  if (!IsPlainFile(source)) {
     ShowLine(context, source + " doesn't exist!");
     Log(context, source + " doesn't exist!!!");
     Log(context, "You will need to move the file manually");
@@ -130,6 +126,7 @@ bool TakeLeagueMessage(const MailContext& context, const std::string& message_pa
   Log(context, "Copying " + source + " to " + target);
   Log(context, "Return code from copy: " + std::to_string(rc));
   if (rc == 0) {
+    if (taken) taken->push_back(BaseNameOf(target));
     DeleteIfExists(message_path);
     DeleteIfExists(source);
     ShowLine(context, "Killing: " + message_path);
@@ -146,6 +143,56 @@ void ShowProgramOutput(const MailContext& context, std::string_view text) {
   if (context.show) context.show(text);
 }
 
+// A packer that is not there: what was looked for and where, before its
+// error line (whose code 2 alone does not say so).
+void ExplainMissingProgram(const MailContext& context, std::string_view name, int rc) {
+  if (rc != kProgramNotFound || !LocateProgram(name).empty()) return;
+  const std::string text =
+      std::string(name) + " was not found: looked for " + ProgramSearchText(name);
+  ShowLine(context, text);
+  Explain(context, text);
+}
+
+// SendLeagueFiles; with `packed`, the path of an archive already packed from
+// the same OUTFILES, whose copy serves under this archive name (packed anew
+// only when the copy fails). Gives the attachment's path.
+std::string SendArchive(const MailContext& context, const std::string& archive_name,
+                        bool delete_outgoing, bool crash, const std::string& destination,
+                        const std::string& packed) {
+  const std::string status = crash ? "Crash" : "Hold";
+  ClearWindow(context);
+  ShowAndLog(context, "Sending " + UpperCase(archive_name) + " to " + destination + " with " +
+                          status + " Status");
+  // What would stop the message is checked before packing, so that nothing
+  // is deleted from OUTFILES for a message that cannot go.
+  for (const std::string& address : {destination, context.own_address}) {
+    if (!HasNetAndNode(address)) {
+      ShowLine(context, "Net address " + address + " is not in the zone:net/node form");
+      LogFatal(context, "Net address " + address + " is not in the zone:net/node form");
+    }
+  }
+  const std::string attachment = InProgramDir(context, context.outzip) + archive_name;
+  CheckAttachmentPath(context, attachment);
+
+  const std::string outfiles = InProgramDir(context, context.outfiles);
+  if (packed.empty() || (packed != attachment && CopyFile(packed, attachment) != 0)) {
+    int rc = RunProgram("PKZIP", {attachment, outfiles + "*.*"},
+                        [&](std::string_view text) { ShowProgramOutput(context, text); });
+    ExplainMissingProgram(context, "PKZIP", rc);
+    if (rc != 0) ProgramFailed(context, "Error on PKZIP.EXE.  Error Code: ", rc);
+  }
+  if (delete_outgoing) {
+    DeleteTree(outfiles);
+    MakePath(outfiles);
+  }
+  if (!IsPlainFile(attachment)) {
+    ShowLine(context, attachment + " doesn't exist!");
+    LogFatal(context, attachment + " doesn't exist!");
+  }
+  WriteLeagueMessage(context, attachment, destination, crash);
+  return attachment;
+}
+
 }  // namespace
 
 std::string InProgramDir(const MailContext& context, const std::string& dir) {
@@ -153,7 +200,8 @@ std::string InProgramDir(const MailContext& context, const std::string& dir) {
   return context.program_dir + dir;
 }
 
-bool ScanLeagueMail(const MailContext& context, const std::string& extension) {
+bool ScanLeagueMail(const MailContext& context, const std::string& extension,
+                    std::vector<std::string>* taken) {
   const Senders senders = ExpectedSenders(context);
   const std::string door = UpperCase(context.door_name);
   bool found = false;
@@ -182,42 +230,37 @@ bool ScanLeagueMail(const MailContext& context, const std::string& extension) {
       continue;
     }
     found = true;
-    if (!TakeLeagueMessage(context, path, name)) return found;
+    if (!TakeLeagueMessage(context, path, name, taken)) return found;
   }
   UnpackArchives(context, extension);
   return found;
 }
 
+std::vector<WaitingLeagueMessage> WaitingLeagueMessages(const MailContext& context) {
+  const Senders senders = ExpectedSenders(context);
+  const std::string door = UpperCase(context.door_name);
+  std::vector<WaitingLeagueMessage> waiting;
+  for (const std::string& file : MessageFiles(context.netmail_dir)) {
+    const std::string path = context.netmail_dir + file;
+    NetmailMessage message = ReadMessage(path);
+    const std::string* kludge = FirstLineWith(message, "IBBS:");
+    if (!kludge) continue;
+    std::vector<std::string> fields = Fields(*kludge);
+    const std::string* tid = FirstLineWith(message, "TID");
+    if (UpperCase(message.to) != door || fields.size() < 3 || fields[1] != context.own_address ||
+        (tid && tid->find("IBBS / " + door) == std::string::npos) || !senders.Has(fields[2]))
+      continue;
+    std::string name = AttachmentName(message.subject);
+    if (!PlainFileName(name)) continue;
+    std::string found = FindFileNoCase(context.inbound_dir, name);
+    waiting.push_back({path, name, !found.empty() && IsPlainFile(found)});
+  }
+  return waiting;
+}
+
 void SendLeagueFiles(const MailContext& context, const std::string& archive_name,
                      bool delete_outgoing, bool crash, const std::string& destination) {
-  const std::string status = crash ? "Crash" : "Hold";
-  ClearWindow(context);
-  ShowAndLog(context, "Sending " + UpperCase(archive_name) + " to " + destination + " with " +
-                          status + " Status");
-  // What would stop the message is checked before packing, so that nothing
-  // is deleted from OUTFILES for a message that cannot go.
-  for (const std::string& address : {destination, context.own_address}) {
-    if (!HasNetAndNode(address)) {
-      ShowLine(context, "Net address " + address + " is not in the zone:net/node form");
-      LogFatal(context, "Net address " + address + " is not in the zone:net/node form");
-    }
-  }
-  const std::string attachment = InProgramDir(context, context.outzip) + archive_name;
-  CheckAttachmentPath(context, attachment);
-
-  const std::string outfiles = InProgramDir(context, context.outfiles);
-  int rc = RunProgram("PKZIP", {attachment, outfiles + "*.*"},
-                      [&](std::string_view text) { ShowProgramOutput(context, text); });
-  if (rc != 0) ProgramFailed(context, "Error on PKZIP.EXE.  Error Code: ", rc);
-  if (delete_outgoing) {
-    DeleteTree(outfiles);
-    MakePath(outfiles);
-  }
-  if (!IsRegularFile(attachment)) {
-    ShowLine(context, attachment + " doesn't exist!");
-    LogFatal(context, attachment + " doesn't exist!");
-  }
-  WriteLeagueMessage(context, attachment, destination, crash);
+  SendArchive(context, archive_name, delete_outgoing, crash, destination, {});
 }
 
 std::vector<RouteLine> ParseRoutes(std::string_view text) {
@@ -232,26 +275,34 @@ std::vector<RouteLine> ParseRoutes(std::string_view text) {
   return routes;
 }
 
-void ProcessRoutes(const MailContext& context, const std::string& extension) {
+std::vector<RouteLine> ProcessRoutes(const MailContext& context, const std::string& extension) {
   bool exists = false;
   std::string text = ReadRouteFile(context, exists);
   if (!exists) {
     ShowLine(context, std::string(kErrorMark) + "  ERROR:  ROUTE.CFG Does NOT exist!");
     LogFatal(context, "ROUTE.CFG does not exist!!!");
   }
-  for (const RouteLine& route : ParseRoutes(text))
-    SendLeagueFiles(context, route.archive + "." + extension, false, route.crash, route.address);
+  // Every downlink gets the same OUTFILES: packed for the first, copied for the others.
+  std::vector<RouteLine> sent;
+  std::string packed;
+  for (const RouteLine& route : ParseRoutes(text)) {
+    packed = SendArchive(context, route.archive + "." + extension, false, route.crash,
+                         route.address, packed);
+    sent.push_back(route);
+  }
   const std::string outfiles = InProgramDir(context, context.outfiles);
   DeleteTree(outfiles);
   MakePath(outfiles);
+  return sent;
 }
 
 void UnpackArchives(const MailContext& context, const std::string& extension) {
   const std::string inzip = InProgramDir(context, context.inzip);
   for (const std::string& name : MatchingNames(inzip, "*." + extension)) {
-    if (!IsRegularFile(inzip + name)) continue;
+    if (!IsPlainFile(inzip + name)) continue;
     int rc = RunProgram("PKUNZIP", {"-o", inzip + name, InProgramDir(context, context.infiles)},
                         [&](std::string_view text) { ShowProgramOutput(context, text); });
+    ExplainMissingProgram(context, "PKUNZIP", rc);
     if (rc != 0) ProgramFailed(context, "Error on PKUNZIP.EXE.  Error Code = ", rc);
     DeleteIfExists(inzip + name);
   }

@@ -17,8 +17,21 @@ namespace vek {
 // the host), copies each attachment from the inbound directory into INZIP,
 // deletes the message and the attachment, then unpacks every "*.<extension>"
 // archive of INZIP into INFILES. True when at least one message was league
-// mail for this BBS.
-bool ScanLeagueMail(const MailContext& context, const std::string& extension);
+// mail for this BBS. `taken`, when given, receives the names of the
+// archives copied into INZIP.
+bool ScanLeagueMail(const MailContext& context, const std::string& extension,
+                    std::vector<std::string>* taken = nullptr);
+
+// A league message that a scan would take (addressed to this BBS, from the
+// sender it should come from, naming a plain file), as it waits in the
+// netmail directory.
+struct WaitingLeagueMessage {
+  std::string message_path;
+  std::string attachment;       // the attached file's name
+  bool attachment_here = false;  // a regular file of that name is in the inbound directory
+};
+// The waiting league messages, in the order a scan takes them. Reads only.
+std::vector<WaitingLeagueMessage> WaitingLeagueMessages(const MailContext& context);
 
 // Packs OUTFILES into OUTZIP/<archive_name> and writes the league message
 // with it attached to `destination`, crash or hold. With
@@ -37,8 +50,10 @@ struct RouteLine {
 std::vector<RouteLine> ParseRoutes(std::string_view text);
 
 // Sends OUTFILES to every downlink in the program directory's ROUTE.CFG
-// (fatal when it is missing), then empties OUTFILES.
-void ProcessRoutes(const MailContext& context, const std::string& extension);
+// (fatal when it is missing), then empties OUTFILES. OUTFILES is packed
+// once; every further downlink gets a copy of that archive under its own
+// name. Gives the downlinks sent to.
+std::vector<RouteLine> ProcessRoutes(const MailContext& context, const std::string& extension);
 
 // Unpacks every "*.<extension>" archive of INZIP into INFILES, newer files
 // replacing older ones, and deletes each archive once unpacked.

@@ -34,6 +34,10 @@ struct MailContext {
   // "Aborting Program....." and ends the run with exit code 2 (it throws
   // vek::ProgramEnd and never returns).
   std::function<void(const std::string& message, bool fatal)> log;
+  // A line that explains the fatal error logged after it (where a packer
+  // was looked for): logged, and where no one watches the screen also given
+  // where a scheduler sees it. Unset: logged as `log` logs.
+  std::function<void(const std::string& message)> explain;
   // Console text for the child-output window, as DOS console output: the
   // transport's own lines end with CR LF, BEL rings; the packers' output
   // arrives here as they write it.

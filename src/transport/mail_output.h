@@ -24,6 +24,15 @@ inline void Log(const MailContext& context, const std::string& message) {
   if (context.log) context.log(message, false);
 }
 
+// Logs a line that explains the fatal error to come.
+inline void Explain(const MailContext& context, const std::string& message) {
+  if (context.explain) {
+    context.explain(message);
+  } else if (context.log) {
+    context.log(message, false);
+  }
+}
+
 // Logs the message as fatal; the run ends with exit code 2.
 [[noreturn]] inline void LogFatal(const MailContext& context, const std::string& message) {
   if (context.log) context.log(message, true);

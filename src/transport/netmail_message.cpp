@@ -1,11 +1,6 @@
 #include "transport/netmail_message.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 
 #include "platform/ascii_case.h"
@@ -150,39 +145,21 @@ int NumberOfName(const std::string& name) {
 // links it to "<n>.msg", taking the next number when another program has
 // just written that one, so a tosser never sees a half-written message.
 std::string StoreMessage(const std::string& netmail_dir, const std::vector<uint8_t>& bytes) {
-  std::string temp = netmail_dir + ".vek-message-XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) RunTimeError(DosErrorFromErrno(errno, true));
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);  // readable by a tosser running as another user
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      int err = n < 0 ? errno : ENOSPC;
-      close(fd);
-      unlink(temp.c_str());
-      RunTimeError(DosErrorFromErrno(err, true));
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (close(fd) != 0) {
-    int err = errno;
-    unlink(temp.c_str());
-    RunTimeError(DosErrorFromErrno(err, true));
-  }
+  // With the mode the umask gives: readable by a tosser running as another user.
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::string temp;
+  if (int err = WriteUniqueFile(netmail_dir + ".vek-message-", text, temp)) RunTimeError(err);
   for (int number = NextMessageNumber(netmail_dir);; ++number) {
     std::string path = netmail_dir + std::to_string(number) + ".msg";
-    if (link(temp.c_str(), path.c_str()) == 0) {
-      unlink(temp.c_str());
+    bool taken = false;
+    int err = LinkNewName(temp, path, taken);
+    if (err == 0) {
+      RemoveFile(temp);
       return path;
     }
-    if (errno != EEXIST) {
-      int err = errno;
-      unlink(temp.c_str());
-      RunTimeError(DosErrorFromErrno(err, true));
+    if (!taken) {
+      RemoveFile(temp);
+      RunTimeError(err);
     }
   }
 }
@@ -251,8 +228,8 @@ NetmailMessage ReadMessage(const std::string& path) {
   deleted.from = "DELETED";
   // A FIFO or a device under a message's name reads as a file that cannot
   // be opened.
-  int fd = -1;
-  if (OpenNamedFile(path, O_RDONLY, fd) != 0) return deleted;
+  PieceReader file;
+  if (file.Open(path) != 0) return deleted;
   // The header, then the text piece by piece up to its end: whatever lies
   // beyond is never read.
   std::vector<uint8_t> header;
@@ -260,12 +237,8 @@ NetmailMessage ReadMessage(const std::string& path) {
   uint8_t buffer[8192];
   bool more = true;
   while (more) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      close(fd);
-      return deleted;
-    }
+    std::ptrdiff_t n = file.Read(buffer, sizeof buffer);
+    if (n < 0) return deleted;
     if (n == 0) break;
     std::span<const uint8_t> piece(buffer, static_cast<size_t>(n));
     size_t to_header = std::min(piece.size(), kMessageHeaderSize - header.size());
@@ -273,7 +246,6 @@ NetmailMessage ReadMessage(const std::string& path) {
                   piece.begin() + static_cast<std::ptrdiff_t>(to_header));
     more = text.Feed(piece.subspan(to_header));
   }
-  close(fd);
   NetmailMessage m = DecodeHeader(header);
   m.lines = std::move(text).Lines();
   return m;

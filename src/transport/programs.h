@@ -15,6 +15,19 @@ namespace vek {
 // (DOS "file not found").
 constexpr int kProgramNotFound = 2;
 
+// Where a lookup of `name` looks: the names in the order tried (PKZIP.BAT,
+// PKZIP.COM, PKZIP.EXE, PKZIP; a name with "." alone) and the directories,
+// each once however many names lead to it (the current directory first,
+// then PATH; a name with a directory: that directory only).
+struct ProgramSearch {
+  std::vector<std::string> names;
+  std::vector<std::string> dirs;
+  // "PKZIP.BAT, PKZIP.COM, PKZIP.EXE or PKZIP (any letter case) in /bbs, /usr/bin"
+  std::string Text() const;
+};
+ProgramSearch ProgramSearchFor(std::string_view name, const std::string& current_dir,
+                               std::string_view path_list);
+
 // The path of the program `name` would run, or "" when there is none.
 // `current_dir` and `path_list` (PATH, ":"-separated) are where to look.
 std::string FindProgram(std::string_view name, const std::string& current_dir,
@@ -34,6 +47,13 @@ std::vector<std::string> ProgramArgv(const std::string& program,
 // this process, handing its output to `on_output`. Result: the program's
 // exit code when it ran (0 = success); kProgramNotFound when there is none;
 // the DOS error number when it could not be started.
+// The program RunProgram would run for `name` ("" when there is none),
+// with this process's current directory and PATH. A program found is
+// remembered for the rest of the run while it can still be run.
+std::string LocateProgram(std::string_view name);
+// ProgramSearchFor(...).Text() with this process's current directory and PATH.
+std::string ProgramSearchText(std::string_view name);
+
 int RunProgram(std::string_view name, const std::vector<std::string>& params,
                const std::function<void(std::string_view)>& on_output);
 

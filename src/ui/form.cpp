@@ -16,6 +16,28 @@ size_t Width(const Field& field) {
   return field.mask == Mask::kUpperLetter ? 1 : static_cast<size_t>(std::max(field.width, 1));
 }
 
+// How many characters typing may bring the value to.
+size_t MaxLength(const Field& field) {
+  if (field.mask == Mask::kUpperLetter) return 1;
+  return std::max(Width(field), static_cast<size_t>(std::max(field.max_length, 0)));
+}
+
+// The character the cursor stands on: at `pos`, or on the last character
+// when the value can take no more.
+size_t CursorAt(const Field& field, size_t pos) {
+  const size_t size = field.value.size();
+  if (pos < size || size < MaxLength(field) || size == 0) return pos;
+  return size - 1;
+}
+
+// The first character shown, moved as little as keeps the cursor in the field.
+size_t Scrolled(const Field& field, size_t first_shown, size_t cursor) {
+  const size_t width = Width(field);
+  if (cursor < first_shown) return cursor;
+  if (cursor >= first_shown + width) return cursor - width + 1;
+  return first_shown;
+}
+
 }  // namespace
 
 uint8_t Form::Accept(const Field& field, size_t position, uint8_t ch) {
@@ -32,10 +54,11 @@ uint8_t Form::Accept(const Field& field, size_t position, uint8_t ch) {
   return 0;
 }
 
-void Form::Display(ScreenBuffer& screen, int active) const {
+void Form::Display(ScreenBuffer& screen, int active, size_t first_shown) const {
   for (size_t i = 0; i < fields.size(); ++i) {
     const Field& f = fields[i];
-    std::string shown = f.value.substr(0, Width(f));
+    const size_t from = static_cast<int>(i) == active ? std::min(first_shown, f.value.size()) : 0;
+    std::string shown = f.value.substr(from, Width(f));
     shown.resize(Width(f), ' ');
     WriteAt(screen, f.col, f.row, static_cast<int>(i) == active ? style.active : style.inactive,
             shown);
@@ -65,6 +88,7 @@ FormEnd Form::Run(Console& console, int first) {
   if (fields.empty()) return FormEnd::kQuit;
   int current = std::clamp(first, 0, static_cast<int>(fields.size()) - 1);
   size_t pos = fields[static_cast<size_t>(current)].value.size();
+  size_t first_shown = 0;
   const bool cursor_was = screen.CursorVisible();
   const int count = static_cast<int>(fields.size());
 
@@ -72,16 +96,20 @@ FormEnd Form::Run(Console& console, int first) {
     if (on_field_exit) on_field_exit(current + 1, *this);
     current = (next + count) % count;
     pos = fields[static_cast<size_t>(current)].value.size();
+    first_shown = 0;
   };
 
   for (;;) {
-    // A value longer than its field (read from a file, say) is kept whole;
-    // it is shown cut and takes no more characters.
+    // A value longer than its field (read from a file, say) is kept whole
+    // and scrolls under the cursor; it takes no more characters than the
+    // field may hold.
     Field& field = fields[static_cast<size_t>(current)];
     pos = std::min(pos, field.value.size());
-    Display(screen, current);
+    const size_t cursor = CursorAt(field, pos);
+    first_shown = Scrolled(field, first_shown, cursor);
+    Display(screen, current, first_shown);
     screen.SetWindow(1, ScreenBuffer::kRows);
-    screen.GotoXY(field.col + static_cast<int>(std::min(pos, Width(field) - 1)), field.row);
+    screen.GotoXY(field.col + static_cast<int>(cursor - first_shown), field.row);
     screen.SetCursorVisible(true);
 
     const std::optional<Key> read = console.ReadKey();
@@ -137,7 +165,7 @@ FormEnd Form::Run(Console& console, int first) {
       } else if (replace) {
         field.value.assign(1, static_cast<char>(c));
         pos = 1;
-      } else if (field.value.size() >= Width(field)) {
+      } else if (field.value.size() >= MaxLength(field)) {
         console.Beep();
         ShowMessage(screen, kFieldFullMessage);
       } else {

@@ -3,7 +3,9 @@
 // previous field, Down, Right, Tab and Enter to the next, wrapping at both
 // ends; Home, End, Backspace and Delete edit the field; Esc leaves without
 // saving and F10 saves. A callback hears of every field the cursor leaves
-// and may change any value; the form then shows all fields again.
+// and may change any value; the form then shows all fields again. A value
+// longer than its field (read from a file, or typed into a field that may
+// hold more) is kept whole and scrolls sideways under the cursor.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +34,9 @@ struct Field {
   // The value is a preset answer: a character typed before anything else
   // is done in the field replaces it instead of joining it.
   bool replace_preset = false;
+  // The characters the value may hold when more than the width (0: the
+  // width): the field then scrolls sideways to keep the cursor in view.
+  int max_length = 0;
 };
 
 struct FormStyle {
@@ -56,8 +61,9 @@ class Form {
   // Runs the form from field `first` (from 0) until Esc or F10.
   FormEnd Run(Console& console, int first = 0);
 
-  // Shows every field, `active` (from 0; -1 none) in the editing colours.
-  void Display(ScreenBuffer& screen, int active = -1) const;
+  // Shows every field, `active` (from 0; -1 none) in the editing colours
+  // from its character `first_shown` on; the others from their start.
+  void Display(ScreenBuffer& screen, int active = -1, size_t first_shown = 0) const;
 
   std::string& Value(int index) { return fields.at(static_cast<size_t>(index)).value; }
 

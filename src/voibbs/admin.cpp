@@ -299,14 +299,6 @@ void PrintBbsList(LeagueUtility& u) {
   }
 }
 
-LeagueScoreFile EmptyLeagueScoreFile(const DateTime& now) {
-  LeagueScoreFile file;
-  file.Date = DateText(now);
-  file.Time = HourMinuteText(now);
-  file.IntegritySum = LeagueIntegritySum(file.Entries);
-  return file;
-}
-
 void ResetLeague(LeagueUtility& u) {
   OperationScope op(operation::kResetLeague);
   const ui::Rect box{5, 3, 75, 20};

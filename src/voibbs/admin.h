@@ -33,8 +33,4 @@ std::string BbsListing(const std::vector<BbsListEntry>& list, const std::string&
 // The time of day as the menu shows it: "1:05 p.m.", "12:00 a.m.".
 std::string MenuTimeText(const DateTime& now);
 
-// The league score file RESET writes: date and time now, empty high
-// scorers, 100 empty entries and their integrity sum.
-LeagueScoreFile EmptyLeagueScoreFile(const DateTime& now);
-
 }  // namespace vek

@@ -98,6 +98,9 @@ void ShowRuntimeErrorScreen(LeagueUtility& utility, int code, const ErrorSite& s
   utility.WriteLeagueLog(number_line);
   utility.WriteLeagueLog(address_line);
   utility.WriteLeagueLog("Compile Date: 12/1/95");
+  utility.TellScheduler(number_line);
+  utility.TellScheduler(RuntimeErrorText(code));
+  utility.TellScheduler(address_line);
 }
 
 }  // namespace vek

@@ -47,10 +47,11 @@ void HostMonthlyMaintenance(LeagueUtility& u, JobScreen& screen, LeagueScoreFile
 }
 
 // Every BBS's daily score file in INFILES, BBS 1 first, into the working
-// list; a missing one is skipped.
-void CollectDailyFiles(LeagueUtility& u, LeagueCompilation& compile, LeagueScoreFile& league,
+// list; a missing one is skipped. Gives the number of files taken in.
+int CollectDailyFiles(LeagueUtility& u, LeagueCompilation& compile, LeagueScoreFile& league,
                        const std::string& infiles, int32_t bbs_count) {
   const std::string today = DateText(u.GetClock());
+  int collected = 0;
   for (int32_t i = 1; i <= bbs_count; ++i) {
     const std::string name = DailyScoreFileName(i);
     if (!NamedFilePresent(infiles + name)) continue;
@@ -64,9 +65,26 @@ void CollectDailyFiles(LeagueUtility& u, LeagueCompilation& compile, LeagueScore
     CheckIo(err);
     if (!compile.Add(daily, today, league)) {
       u.WriteLeagueLog("Only 50 BBSs fit the league: " + name + " and later left out");
-      return;
+      return collected;
     }
+    ++collected;
   }
+  return collected;
+}
+
+// The job's line in the log: what was ranked, taken and sent.
+std::string HostDailyDone(const LeagueScoreFile& league, int daily_files,
+                          const std::vector<std::string>& taken,
+                          const std::vector<RouteLine>& sent) {
+  int players = 0;
+  for (const LeagueEntry& entry : league.Entries) players += IsEmptyEntry(entry) ? 0 : 1;
+  std::string text = "Host daily: VOIBBS.DAT written with " + std::to_string(players) +
+                     " players from " + std::to_string(daily_files) + " daily score files; " +
+                     TakenText(taken) + "; sent to " + std::to_string(sent.size()) +
+                     (sent.size() == 1 ? " downlink" : " downlinks");
+  for (size_t i = 0; i < sent.size(); ++i)
+    text += (i == 0 ? ": " : ", ") + sent[i].address + " (" + sent[i].archive + ".VO)";
+  return text;
 }
 
 }  // namespace
@@ -96,13 +114,14 @@ void HostDaily(LeagueUtility& u) {
 
   screen.Line(11, "Compliling Node Scores.....");
   u.WriteLeagueLog("Compiling node scores");
+  std::vector<std::string> taken;
   {
     op.Step(4);
     ChildOutputWindow window(u);
-    ScanLeagueMail(JobMailContext(u, &window), "VO");
+    ScanLeagueMail(JobMailContext(u, &window), "VO", &taken);
   }
   op.Step(5);
-  CollectDailyFiles(u, compile, league, infiles, bbs_count);
+  const int daily_files = CollectDailyFiles(u, compile, league, infiles, bbs_count);
 
   screen.Box("[ Daily Host Maintenance ]");
   screen.Line(12, "Sorting Node Scores.....");
@@ -117,10 +136,12 @@ void HostDaily(LeagueUtility& u) {
   op.Step(7);
   screen.Box("[ Daily Host Maintenance ]");
   screen.Line(15, "Creating New Netmail Messages For Downlinks.....");
+  std::vector<RouteLine> sent;
   {
     ChildOutputWindow window(u);
-    ProcessRoutes(JobMailContext(u, &window), "VO");
+    sent = ProcessRoutes(JobMailContext(u, &window), "VO");
   }
+  u.WriteLeagueLog(HostDailyDone(league, daily_files, taken, sent));
   screen.PressAnyKey();
 }
 

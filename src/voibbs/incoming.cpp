@@ -22,13 +22,23 @@ void Incoming(LeagueUtility& u) {
   {
     ChildOutputWindow window(u, ChildOutputWindow::kTop, false);
     const MailContext mail = JobMailContext(u, &window);
-    const bool found = ScanLeagueMail(mail, "VO");
-    if (!found || u.Config().IsHost()) return;
+    std::vector<std::string> taken;
+    const bool found = ScanLeagueMail(mail, "VO", &taken);
+    const std::string done = "Incoming: " + TakenText(taken);
+    if (u.Config().IsHost()) {
+      u.WriteLeagueLog(done);
+      return;
+    }
+    if (!found) {
+      u.WriteLeagueLog(done + "; VOIBBS.DAT kept");
+      return;
+    }
 
     op.Step(1);
     const std::string source = LeagueDirPath(u, u.Config().InfilesDir) + kLeagueScoreFileName;
     const std::string target = u.ProgramDir() + kLeagueScoreFileName;
-    const std::string shown_source = UpperCase(source);
+    // Shown and logged as it is: a path in capitals names no file here.
+    const std::string& shown_source = source;
     const std::string to_dir = " to " + u.ProgramDir() + " Directory...";
     int result = 2;
     if (NamedFilePresent(source)) {
@@ -46,6 +56,7 @@ void Incoming(LeagueUtility& u) {
       u.WriteLeagueLog(error);
       u.WriteLeagueLog(manual);
     }
+    u.WriteLeagueLog(done + (result == 0 ? "; VOIBBS.DAT replaced" : "; VOIBBS.DAT kept"));
   }
   screen.PressAnyKey(ui::Attr(color::kLightGrey, color::kBlack));
 }

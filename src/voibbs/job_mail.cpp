@@ -21,12 +21,21 @@ MailContext JobMailContext(LeagueUtility& utility, ChildOutputWindow* window) {
   mail.log = [&utility](const std::string& message, bool fatal) {
     utility.WriteLeagueLog(message, fatal);
   };
+  mail.explain = [&utility](const std::string& message) { utility.ExplainFailure(message); };
   if (window != nullptr) {
     mail.show = [window](std::string_view text) { window->Write(text); };
     mail.clear_window = [window] { window->Clear(); };
   }
   mail.clock = &utility.GetClock();
   return mail;
+}
+
+std::string TakenText(const std::vector<std::string>& taken) {
+  if (taken.empty()) return "no league mail taken";
+  std::string text = std::to_string(taken.size()) +
+                     (taken.size() == 1 ? " league archive taken (" : " league archives taken (");
+  for (size_t i = 0; i < taken.size(); ++i) text += (i > 0 ? ", " : "") + taken[i];
+  return text + ")";
 }
 
 std::string LeagueDirPath(LeagueUtility& utility, const std::string& dir) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "transport/mail_context.h"
 #include "voibbs/league_utility.h"
@@ -16,5 +17,9 @@ MailContext JobMailContext(LeagueUtility& utility, ChildOutputWindow* window = n
 // A league directory of VOIBBS.CFG (lines 6 to 9) as a path: under the
 // program directory unless it is absolute.
 std::string LeagueDirPath(LeagueUtility& utility, const std::string& dir);
+
+// For the job's line in the log: "2 league archives taken (A.VO, B.VO)",
+// or "no league mail taken".
+std::string TakenText(const std::vector<std::string>& taken);
 
 }  // namespace vek

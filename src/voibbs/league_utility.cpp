@@ -1,5 +1,6 @@
 #include "voibbs/league_utility.h"
 
+#include <cstdio>
 #include <utility>
 
 #include "platform/program_end.h"
@@ -25,6 +26,8 @@ void LeagueUtility::WriteLeagueLog(std::string_view message, bool fatal,
   WriteActivityLog(GetClock(), true, true, log_name, message);
   if (!fatal) return;
   WriteActivityLog(GetClock(), true, true, log_name, kAbortingLine);
+  TellScheduler(message);
+  TellScheduler(kAbortingLine);
   ResetScreen();
   EndProgram(2);
 }
@@ -44,6 +47,19 @@ void LeagueUtility::LeagueErrorBox(std::string_view message, bool fatal) {
   }
   Present();
   WriteLeagueLog(message, fatal);
+}
+
+void LeagueUtility::TellScheduler(std::string_view line) {
+  if (shown_) return;
+  std::string text(line);
+  text += '\n';
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
+void LeagueUtility::ExplainFailure(std::string_view message) {
+  WriteLeagueLog(message);
+  TellScheduler(message);
 }
 
 void LeagueUtility::CheckEndSignal() {

@@ -58,6 +58,12 @@ class LeagueUtility {
   // message wider than the box is shown cut; the log has all of it.
   void LeagueErrorBox(std::string_view message, bool fatal = false);
 
+  // Without a terminal, a failure's line also goes to standard error, where
+  // a scheduler sees it; with one, the screen shows it and this does nothing.
+  void TellScheduler(std::string_view line);
+  // Logs a line that explains a fatal error to come, told to the scheduler too.
+  void ExplainFailure(std::string_view message);
+
   // Drawing on the utility's screen, all of it clipped to 80x25.
   void WriteAt(int col, int row, uint8_t attr, std::string_view text);
   void CentreAt(int row, int left, int right, uint8_t attr, std::string_view text);

@@ -1,7 +1,5 @@
 #include "voibbs/night_files.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -64,7 +62,7 @@ int MoveFileIntoPlace(const std::string& source, const std::string& target) {
   if (int err = ReplaceFile(target, bytes)) return err;
   // The target is in place; a source that cannot be deleted is replaced by
   // the next unpacking anyway.
-  unlink(ResolvePath(source).c_str());
+  RemoveFile(ResolvePath(source));
   return 0;
 }
 

@@ -20,34 +20,42 @@ constexpr std::string_view kHighScoreMissing = "High Score File HISCORE.DAT not 
 constexpr std::string_view kHighScoreShort = "High Score File HISCORE.DAT is damaged!";
 
 // The BBS's league number by its configured name; 0 (after the lookup's
-// error boxes) when the list does not name it.
-int16_t OwnNumber(LeagueUtility& u) {
+// error boxes, the last one fatal with `fatal`) when the list does not name it.
+int16_t OwnNumber(LeagueUtility& u, bool fatal) {
   const OwnLeagueNumber own =
       FindOwnLeagueNumberInFile(u.ProgramDir() + kBbsListFileName, u.Config().BbsName);
   CheckIo(own.DosError);
-  for (std::string_view message : own.Messages) u.LeagueErrorBox(message);
+  for (size_t i = 0; i < own.Messages.size(); ++i)
+    u.LeagueErrorBox(own.Messages[i], fatal && i + 1 == own.Messages.size());
   return NumberOfText(own.Number);
 }
 
 // Packs OUTFILES into the archive named after this BBS's address and sends
-// it to the hub, the outgoing files deleted once packed.
-void SendToHub(LeagueUtility& u) {
+// it to the hub, the outgoing files deleted once packed. Gives the archive's name.
+std::string SendToHub(LeagueUtility& u) {
   ChildOutputWindow window(u, ChildOutputWindow::kSendingTop);
   const MailContext mail = JobMailContext(u, &window);
-  SendLeagueFiles(mail, TransferArchiveName(u.Config().OwnAddress, "VO"), true,
-                  u.Config().Crash(), u.Config().HubAddress);
+  const std::string archive = TransferArchiveName(u.Config().OwnAddress, "VO");
+  SendLeagueFiles(mail, archive, true, u.Config().Crash(), u.Config().HubAddress);
+  return archive;
+}
+
+int UsedEntries(const DailyScoreFile& file) {
+  int used = 0;
+  for (const LeagueEntry& entry : file.Entries) used += IsEmptyEntry(entry) ? 0 : 1;
+  return used;
 }
 
 }  // namespace
 
-void NodeDaily(LeagueUtility& u, bool show) {
+void NodeDaily(LeagueUtility& u, bool show, bool unlisted_fatal) {
   OperationScope op(operation::kNodeDaily);
   JobScreen screen(u, show);
   const bool host = u.Config().IsHost();
   screen.Box("[ Daily Node Maintenance ]");
   screen.Line(5, "Performing Daily Node Maintenance....Please Wait.");
 
-  const int16_t number = OwnNumber(u);
+  const int16_t number = OwnNumber(u, unlisted_fatal);
   if (number == 0) return;
 
   op.Step(1);
@@ -69,14 +77,23 @@ void NodeDaily(LeagueUtility& u, bool show) {
   op.Step(2);
   const std::string dir =
       LeagueDirPath(u, host ? u.Config().InfilesDir : u.Config().OutfilesDir);
-  CheckIo(WriteDailyScoreFile(dir + DailyScoreFileName(number), build.File));
+  const std::string daily_path = dir + DailyScoreFileName(number);
+  CheckIo(WriteDailyScoreFile(daily_path, build.File));
+  // What the night's record needs to show: the file, its players, where it went.
+  std::string done = "Daily score file " + daily_path + " written with " +
+                     std::to_string(UsedEntries(build.File)) + " players";
 
   if (!host) {
     op.Step(3);
     u.WriteLeagueLog("Sending Netmail message to hub");
     screen.Line(9, "Sending Netmail Message to Hub....Please Wait.");
-    SendToHub(u);
+    const std::string archive = SendToHub(u);
+    done += ", sent to the hub " + u.Config().HubAddress + " as " +
+            LeagueDirPath(u, u.Config().OutzipDir) + archive;
+  } else {
+    done += " (the host's own: nothing to send)";
   }
+  u.WriteLeagueLog(done);
   screen.Line(14, "All done with daily node maintenance!");
   screen.PressAnyKey();
 }

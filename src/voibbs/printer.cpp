@@ -1,9 +1,6 @@
 #include "voibbs/printer.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
-#include <filesystem>
 #include <vector>
 
 #include "platform/child_process.h"
@@ -49,14 +46,13 @@ std::string ReadyPrinter() {
 bool PrintText(const std::string& destination, std::string_view text) {
   const std::string lp = FindProgram("lp");
   if (lp.empty()) return false;
-  std::string temp = (std::filesystem::temp_directory_path() / "voibbs-print-XXXXXX").string();
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) return false;
-  close(fd);
-  bool ok = ReplaceFile(temp, text) == 0;
+  const char* tmpdir = std::getenv("TMPDIR");
+  std::string temp;
+  if (WriteUniqueFile(JoinPath(tmpdir && *tmpdir ? tmpdir : "/tmp", "voibbs-print-"), text, temp) != 0)
+    return false;
   std::string out;
-  ok = ok && Capture({lp, "-d", destination, "--", temp}, out);
-  std::filesystem::remove(temp);
+  const bool ok = Capture({lp, "-d", destination, "--", temp}, out);
+  RemoveFile(temp);
   return ok;
 }
 

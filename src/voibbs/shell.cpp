@@ -1,10 +1,10 @@
 #include "voibbs/shell.h"
 
-#include <filesystem>
 #include <new>
 #include <system_error>
 
 #include "league/league_files.h"
+#include "platform/files.h"
 #include "platform/program_end.h"
 #include "text/format.h"
 #include "voibbs/admin.h"
@@ -17,11 +17,6 @@ namespace {
 // Run-time error numbers for failures nothing foresaw.
 constexpr int kHeapOverflow = 203;
 constexpr int kGeneralFault = 216;
-
-bool IsDirectory(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::is_directory(path, error);
-}
 
 // Reads VOIBBS.CFG from the program directory; a missing file ends the run.
 void ReadConfig(LeagueUtility& u) {
@@ -98,7 +93,7 @@ int Run(LeagueUtility& u, const std::vector<std::string>& params) {
   } else if (command == "RESET") {
     ResetLeague(u);
   } else if (command == "DAILY") {
-    NodeDaily(u, true);
+    NodeDaily(u, true, true);
   } else if (command == "INCOMING") {
     Incoming(u);
   } else if (command == "DAILYHOST") {

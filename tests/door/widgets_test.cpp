@@ -179,6 +179,7 @@ TEST_F(WidgetsTest, FatalErrorBoxCentresAndEndsWithCodeTwo) {
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.Code(), 2);
     EXPECT_FALSE(end.IsRuntimeError());
+    EXPECT_EQ(end.Message(), message);  // for main to repeat on standard error
   }
   EXPECT_EQ(f.screen.Beeps(), 1u);  // even with the quiet switch on
   EXPECT_EQ(f.Text(13, 9, 56), "\xDE" + std::string(20, '\xDF') + "   ERROR!!!  " +

@@ -245,6 +245,17 @@ def test_three_bbss_share_one_league_over_three_nights(league):
             assert f.read() == published
         assert "Sending Netmail message to hub" in node.log_text()
         assert ("Sending 1100%d.VO to 1:100/1 with Crash Status" % node.number) in node.log_text()
+        # Each job's line in the log says what it did.
+        players = len({name for name, number in entries if number == node.number})
+        assert ("Daily score file %s written with %d players, sent to the hub 1:100/1 as %s"
+                % (os.path.join(node.bbs, "OUTFILES", "OIL-%d.DAT" % node.number), players,
+                   os.path.join(node.bbs, "OUTZIP", "1100%d.VO" % node.number))
+                in node.log_text())
+        assert ("Incoming: 1 league archive taken (NODE%d.VO); VOIBBS.DAT replaced" % node.number
+                in node.log_text())
+    assert ("Host daily: VOIBBS.DAT written with 7 players from 3 daily score files; 2 league "
+            "archives taken (11002.VO, 11003.VO); sent to 2 downlinks: 1:100/2 (NODE2.VO), "
+            "1:100/3 (NODE3.VO)" in host.log_text())
     # The mail has all been taken: nothing waits in any netmail or inbound directory.
     for bbs in everyone:
         assert [m for m in os.listdir(bbs.netmail) if m != "1.msg"] == [], bbs.name

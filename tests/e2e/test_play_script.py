@@ -1,4 +1,5 @@
-"""./play on a fresh clone: it builds the door, prepares demo/ once and starts a local game."""
+"""./play on a fresh clone: it builds the programs, prepares demo/ once and starts a local
+game."""
 
 import os
 import shutil
@@ -53,6 +54,9 @@ def test_play_builds_prepares_demo_and_reuses_it():
         assert not os.path.exists(demo)
 
         play_and_quit(clone, "Pat Player", first_run=True)
+        # Every program the README's setting up names is built, not only the door.
+        for program in ("VEKOIL", "VOIBBS", "setup", "PKZIP", "PKUNZIP"):
+            assert os.access(os.path.join(clone, "build", program), os.X_OK), program
 
         with open(os.path.join(demo, "VEKOIL.CFG"), "rb") as f:
             config = f.read()

@@ -103,8 +103,8 @@ def lines_of(path):
 
 
 def default_lines(root):
-    return ["GAP", root, "Your BBS name", "Your Name", "0", root + "/BULL", root + "/BULL",
-            root + "/COMMENTS.DRS", "4", "2", "5", "A", "", "Computer", "Y"]
+    return ["GAP", root, "Your BBS name", "Your Name", "0", root + "/VOSCORE.ASC",
+            root + "/VOSCORE.ANS", root + "/COMMENTS.DRS", "4", "2", "5", "A", "", "Computer", "Y"]
 
 
 def no_league_files(root):
@@ -130,16 +130,23 @@ def test_saving_at_once_writes_the_defaults_the_door_refuses(root, setup_in):
     assert no_league_files(root)
 
     # The drop file lies where the default says; the door reads the file and stops at the
-    # empty donated-by line.
+    # empty donated-by line, which its standard error keeps once the box is gone.
     write_door_sys(root)
     caller = Caller()
-    proc = start_door(root, caller)
+    proc = subprocess.Popen([binary("VEKOIL"), "VEKOIL.CFG"], cwd=root,
+                            env=dict(os.environ, VEKOIL_COM1=caller.path),
+                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE)
     try:
         caller.wait_for("Config File Error! - Donated By")
-        assert finish(proc) == 2
+        _, err = proc.communicate(timeout=30)
+        assert proc.returncode == 2
+        assert err.decode("cp437").splitlines() == ["Config File Error! - Donated By"]
     finally:
         if proc.poll() is None:
             proc.kill()
+            proc.wait()
+        caller.hang_up()
 
 
 def test_a_filled_in_form_starts_a_door_session(root, setup_in):
@@ -257,6 +264,13 @@ def test_yes_writes_the_league_file_named_after_the_game_bbs(root, setup_in):
     assert league[22] == "Line 11:  Crash or Hold flag for messages - C for Crash, H for Hold"
     assert all(os.path.isdir(os.path.join(root, name)) for name in LEAGUE_DIRS)
     assert lines_of(os.path.join(root, "VEKOIL.CFG"))[2] == "The Oil Patch"
+    # Ready for the first night: an empty league score file and the door's help file, found
+    # here in the data/ of the checkout the build directory lies in.
+    assert os.path.getsize(os.path.join(root, "VOIBBS.DAT")) == 4989
+    help_source = os.path.join(os.path.dirname(binary("setup")), "..", "data", "VEKOIL.HLP")
+    if os.path.exists(help_source):
+        with open(help_source, "rb") as a, open(os.path.join(root, "VEKOIL.HLP"), "rb") as b:
+            assert a.read() == b.read()
 
 
 @pytest.mark.skipif(not os.path.exists(binary("VOIBBS")), reason="build/VOIBBS is not built")
@@ -295,8 +309,10 @@ def test_a_game_file_with_text_for_a_number_is_a_run_time_error(root):
         before = f.read()
     scratch = tempfile.mkdtemp(dir="/tmp")
     setup = SetupPane(root, scratch)
+    place = "VEKOIL.CFG line 5: not a number (Locked Baud Rate)"
     try:
         setup.wait_for("Runtime error 106 at 0001:0005")
+        setup.wait_for(place)
         code, before_mode, after_mode = terminal_check(setup.stem)
         assert (code, before_mode == after_mode) == (106, True)
     finally:
@@ -305,6 +321,13 @@ def test_a_game_file_with_text_for_a_number_is_a_run_time_error(root):
     with open(path, "rb") as f:
         assert f.read() == before
     assert no_league_files(root)
+
+    # Without a terminal both lines also go to standard error.
+    run = subprocess.run([binary("setup")], cwd=root, stdin=subprocess.DEVNULL,
+                         capture_output=True, timeout=30)
+    report = ["Runtime error 106 at 0001:0005", place]
+    assert run.returncode == 106
+    assert (run.stdout.decode().splitlines(), run.stderr.decode().splitlines()) == (report, report)
 
 
 def test_the_play_scripts_demo_file_is_what_setup_writes(root, setup_in):

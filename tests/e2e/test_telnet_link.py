@@ -72,7 +72,7 @@ class TelnetNode:
         for _attempt in range(5):
             self.port = free_port()
             line = recipe.replace("2323", str(self.port), 1).replace(
-                "/opt/vekoil/VEKOIL", binary("VEKOIL"), 1)
+                "/usr/local/bin/VEKOIL", binary("VEKOIL"), 1)
             self.proc = subprocess.Popen(shlex.split(line), cwd=root, stdin=subprocess.DEVNULL,
                                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                          start_new_session=True)

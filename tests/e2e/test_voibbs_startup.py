@@ -6,11 +6,13 @@ import os
 import re
 import shutil
 import subprocess
+import tempfile
 
 import pytest
 
 from league_fixture import (BBS_SIZE, SCORE_FILE_SIZE, bbs_list, integrity_sum, league_dir,
-                            slots, voibbs_cfg_lines)
+                            slots, voibbs_cfg_lines, write)
+from records_fixture import HighScores, write_high_scores
 from vekterm import binary, faketime_env
 
 USAGE = [
@@ -172,3 +174,52 @@ def test_an_unopenable_bbs_list_is_a_run_time_error(tmp_path):
     assert result.returncode == 2
     assert messages(root)[2:] == ["Program terminated with error number: 2",
                                   "Error Occurred at: 0001:0001", "Compile Date: 12/1/95"]
+
+
+@pytest.fixture
+def short_dir():
+    """A directory whose archive paths fit a message subject."""
+    root = tempfile.mkdtemp(prefix="vs")
+    yield root
+    shutil.rmtree(root)
+
+
+def _unlisted(root):
+    write(os.path.join(root, "MASTIBBS.DAT"), bbs_list([("Somewhere Else", "", "", "")]))
+
+
+def _listed_without_packer(root):
+    write(os.path.join(root, "MASTIBBS.DAT"), bbs_list([("The Oil Well", "", "", "")]))
+    write_high_scores(root, HighScores("07/01/26"))
+
+
+# What a scheduler sees of a failed run (standard output no terminal): the
+# fatal error's lines, or the run-time error's, on standard error; standard
+# output holds no more than the closing lines it always had.
+@pytest.mark.parametrize("command,prepare,code,stderr", [
+    ("reset", lambda root: os.remove(os.path.join(root, "VOIBBS.CFG")), 2,
+     ["VOIBBS.CFG doesn't exist!!  Aborting...", "Aborting Program....."]),
+    ("daily", lambda root: os.rmdir(os.path.join(root, "netmail")), 2,
+     ["Netmail Directory {root}/netmail does not exist!!!", "Aborting Program....."]),
+    ("dailyhost", lambda root: None, 2, ["ROUTE.CFG does not exist!!!", "Aborting Program....."]),
+    # Nothing was sent: a failure, not the quiet exit 0 of a night that did nothing.
+    ("daily", _unlisted, 2, ["BBS not found in InterBBS List!!!", "Aborting Program....."]),
+    ("daily", _listed_without_packer, 2,
+     ["PKZIP was not found: looked for PKZIP.BAT, PKZIP.COM, PKZIP.EXE or PKZIP (any letter case)"
+      " in {root}, /nonexistent", "Error on PKZIP.EXE.  Error Code: 2", "Aborting Program....."]),
+    ("reset", lambda root: os.mkdir(os.path.join(root, "MASTIBBS.DAT")), 2,
+     ["Program terminated with error number: 2", "File not found",
+      "Error Occurred at: 0001:0001"]),
+], ids=["no-config", "no-netmail", "no-route-cfg", "bbs-not-listed", "no-packer", "run-time-error"])
+def test_a_failed_run_says_why_on_standard_error(short_dir, command, prepare, code, stderr):
+    root = league_dir(short_dir)
+    prepare(root)
+    env = dict(os.environ, TZ="UTC", PATH="/nonexistent")
+    result = subprocess.run([binary("VOIBBS"), command], cwd=root, env=env,
+                            stdin=subprocess.DEVNULL, capture_output=True, timeout=30)
+    assert result.returncode == code
+    assert result.stderr.decode("cp437").split("\n") == [l.format(root=root) for l in stderr] + [""]
+    assert b"Aborting Program" not in result.stdout
+    # Every line told is also in the log.
+    for line in stderr[:1]:
+        assert line.format(root=root) in messages(root)

@@ -170,5 +170,125 @@ TEST_F(MonthlyTest, ResetReachesEveryRecordOfALargeFile) {
   }
 }
 
+// A game on node 1 that began on the last evening of February and ends after
+// node 2's first March session has closed the month.
+struct MonthChangeCase {
+  const char* name;
+  bool same_caller_played_in_march;  // on node 2, before node 1's game ends
+  bool game;                         // false: the end-of-session update without a game
+  PlayerRecord want;                 // the caller's record afterwards
+};
+
+PlayerRecord Amy(const char* date, uint8_t extra, uint8_t games_left, uint8_t days, int16_t games,
+                 int32_t money, std::initializer_list<int> played) {
+  PlayerRecord r;
+  r.FirstName = "AMY";
+  r.LastName = "EARLY";
+  r.LastPlayDate = date;
+  r.ExtraDaysLeft = extra;
+  r.GamesLeft = games_left;
+  r.DaysPlayed = days;
+  r.GamesPlayed = games;
+  r.TotalMoney = money;
+  for (int day : played) r.DayFlags[day - 1] = 1;
+  return r;
+}
+
+TEST(MonthChangeTest, GameEndingAfterAnotherNodeClosedTheMonthCountsInTheNewMonthOnly) {
+  const MonthChangeCase cases[] = {
+      {"reset by the maintenance", false, true, Amy("03/01/24", 0, 3, 1, 1, 25000, {1})},
+      {"played in March on node 2", true, true, Amy("03/01/24", 0, 2, 1, 2, 65000, {1})},
+      {"no game, entered at the end", false, false, Amy("02/29/24", 1, 2, 0, 0, 0, {})},
+  };
+  for (const MonthChangeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordsEnv env(DateTime{2024, 2, 29, 23, 50, 0, 0});
+    env.session.UserName = "Amy Early";
+    PlayerFile node1(*env.widgets, env.config, env.context);
+    node1.OpenPlayerFile();
+    const PlayerRecord february = Amy("02/29/24", 1, 2, 2, 6, 125000, {28, 29});
+    PlayerRecord ben = Played("BEN");
+    ben.LastPlayDate = "02/20/24";
+    CheckIo(node1.File().Write(1, EncodePlayerRecord(february)));
+    CheckIo(node1.File().Write(2, EncodePlayerRecord(ben)));
+    HighScores scores1(node1, env.config, env.context, "Amy Early");
+    scores1.ReadHighScores();
+    scores1.Record().MaintenanceDate = "02/01/24";
+    scores1.Record().Table[0] = HighScoreEntry{"AMY EARLY", "02/29/24", 2, 6, 125000};
+    scores1.Record().Table[1] = HighScoreEntry{"BEN SMITH", "02/20/24", 3, 5, 60000};
+    scores1.WriteHighScores();
+    node1.FindOrCreatePlayer("AMY", "EARLY");
+    ASSERT_EQ(node1.Record(), february);
+
+    // Node 2 opens March.
+    PlayContext march = PlayContext::ForDate("03/01/24", "VEKOIL.2");
+    PlayerFile node2(*env.widgets, env.config, march);
+    node2.OpenPlayerFile();
+    HighScores scores2(node2, env.config, march, "Amy Early");
+    scores2.ReadHighScores();
+    MonthlyMaintenance(*env.widgets, node2, scores2, env.config, march);
+    if (c.same_caller_played_in_march) {
+      node2.FindOrCreatePlayer("AMY", "EARLY");
+      scores2.UpdateScoresAndBulletins("", 40000);
+    }
+    std::vector<uint8_t> bytes;
+    CheckIo(node1.File().Read(2, bytes));
+    const PlayerRecord ben_after_maintenance = DecodePlayerRecord(bytes);
+    HighScores before(node1, env.config, march, "");
+    before.ReadHighScores();
+
+    env.clock.Set(DateTime{2024, 3, 1, 0, 10, 0, 0});
+    if (c.game) {
+      scores1.UpdateScoresAndBulletins("", 25000);
+    } else {
+      scores1.UpdateScoresAndBulletins("NOUSERUPDATE");
+    }
+
+    CheckIo(node1.File().Read(1, bytes));
+    EXPECT_EQ(DecodePlayerRecord(bytes), c.want);
+    EXPECT_EQ(node1.Record(), c.want);
+    CheckIo(node1.File().Read(2, bytes));
+    EXPECT_EQ(DecodePlayerRecord(bytes), ben_after_maintenance);
+    EXPECT_EQ(env.context.TodayText, "03/01/24");
+    EXPECT_EQ(env.context.PlayDay, 1);
+
+    // HISCORE.DAT and both bulletins follow the record: the best-player
+    // lines as the maintenance set them, the caller with March's figures.
+    HighScores stored(node1, env.config, march, "");
+    stored.ReadHighScores();
+    HighScoreRecord want = before.Record();
+    EnterCaller(want.Table, "Amy Early", c.want);
+    EXPECT_EQ(stored.Record(), want);
+    EXPECT_EQ(stored.Record().LastMonthName, "AMY EARLY");
+    EXPECT_EQ(stored.Record().LastMonthScore, 125000);
+    std::string plain, color;
+    ASSERT_EQ(ReadWholeFile(env.config.AsciiBulletinPath, plain), 0);
+    ASSERT_EQ(ReadWholeFile(env.config.AnsiBulletinPath, color), 0);
+    EXPECT_EQ(plain, BulletinText(want, "ASCII"));
+    EXPECT_EQ(color, BulletinText(want, "ANSI"));
+  }
+}
+
+// Alone on its BBS, a session that runs past the end of the month keeps the
+// month it began in; the next session closes it.
+TEST(MonthChangeTest, SessionAloneAcrossMidnightKeepsItsMonth) {
+  RecordsEnv env(DateTime{2024, 2, 29, 23, 50, 0, 0});
+  env.session.UserName = "Amy Early";
+  PlayerFile players(*env.widgets, env.config, env.context);
+  players.OpenPlayerFile();
+  CheckIo(players.File().Write(1, EncodePlayerRecord(Amy("02/29/24", 1, 2, 2, 6, 125000,
+                                                         {28, 29}))));
+  HighScores scores(players, env.config, env.context, "Amy Early");
+  scores.ReadHighScores();
+  players.FindOrCreatePlayer("AMY", "EARLY");
+  env.clock.Set(DateTime{2024, 3, 1, 0, 10, 0, 0});
+  scores.UpdateScoresAndBulletins("", 25000);
+  EXPECT_EQ(players.Record(), Amy("02/29/24", 1, 1, 2, 7, 150000, {28, 29}));
+  EXPECT_EQ(env.context.TodayText, "02/29/24");
+  HighScores stored(players, env.config, env.context, "");
+  stored.ReadHighScores();
+  EXPECT_EQ(stored.Record().Table[0], (HighScoreEntry{"AMY EARLY", "02/29/24", 2, 7, 150000}));
+}
+
 }  // namespace
 }  // namespace vek

@@ -5,10 +5,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "records/game_config.h"
 #include "support/temp_dir.h"
+#include "text/runtime_errors.h"
 #include "text/text_reader.h"
 
 namespace vek::test {
@@ -45,8 +47,8 @@ GameSettings Filled() {
 
 TEST(GameConfigFile, DefaultsAreWrittenAsFifteenCrLfLines) {
   EXPECT_EQ(GameConfigText(DefaultGameSettings("/srv/vekoil")),
-            Crlf({"GAP", "/srv/vekoil", "Your BBS name", "Your Name", "0", "/srv/vekoil/BULL",
-                  "/srv/vekoil/BULL", "/srv/vekoil/COMMENTS.DRS", "4", "2", "5", "A", "",
+            Crlf({"GAP", "/srv/vekoil", "Your BBS name", "Your Name", "0", "/srv/vekoil/VOSCORE.ASC",
+                  "/srv/vekoil/VOSCORE.ANS", "/srv/vekoil/COMMENTS.DRS", "4", "2", "5", "A", "",
                   "Computer", "Y"}));
 }
 
@@ -54,10 +56,10 @@ TEST(GameConfigFile, DefaultPathsTooLongForTheFormAreRelative) {
   std::string deep = "/srv/" + std::string(40, 'd');  // 45 characters
   GameSettings s = DefaultGameSettings(deep);
   EXPECT_EQ(s.drop_file_path, deep);
-  EXPECT_EQ(s.ascii_bulletin, "BULL");
-  EXPECT_EQ(s.ansi_bulletin, "BULL");
+  EXPECT_EQ(s.ascii_bulletin, "VOSCORE.ASC");
+  EXPECT_EQ(s.ansi_bulletin, "VOSCORE.ANS");
   EXPECT_EQ(s.comments_file, "COMMENTS.DRS");
-  EXPECT_EQ(DefaultGameSettings("/").ascii_bulletin, "/BULL");
+  EXPECT_EQ(DefaultGameSettings("/").ascii_bulletin, "/VOSCORE.ASC");
   EXPECT_EQ(DefaultGameSettings("/" + std::string(60, 'd')).drop_file_path, ".");
 }
 
@@ -129,6 +131,33 @@ TEST(RuntimeErrorReport, NamesTheNumberAndTheAddress) {
   EXPECT_EQ(RuntimeErrorLine(RunTimeErrorAt(101, 2, 0)), "Runtime error 101 at 0002:0000");
   EXPECT_EQ(RuntimeErrorLine(RunTimeErrorAt(106, 1, 11)), "Runtime error 106 at 0001:000B");
   EXPECT_EQ(RuntimeErrorLine(ProgramEnd(203, true)), "Runtime error 203 at 0000:0000");
+}
+
+// The plain line after the report names the file, the line and the fault.
+TEST(RuntimeErrorReport, APlainLineNamesTheFileAndTheLine) {
+  auto place_of = [](const std::function<void()>& work) {
+    try {
+      work();
+    } catch (const ProgramEnd& end) {
+      return RuntimeErrorPlace(end);
+    }
+    return std::string("no error");
+  };
+  auto game_file = [](int line, const std::string& value) {
+    std::vector<std::string> lines = {"GAP", "/d", "B", "S", "0", "a", "b", "c", "4", "2", "5",
+                                      "A", "x", "C", "Y"};
+    lines[static_cast<size_t>(line - 1)] = value;
+    std::string text;
+    for (const std::string& l : lines) text += l + "\r\n";
+    return [text] { GameSettingsFromText(text); };
+  };
+  EXPECT_EQ(place_of(game_file(5, "fast")), "VEKOIL.CFG line 5: not a number (Locked Baud Rate)");
+  EXPECT_EQ(place_of(game_file(9, "40000")),
+            "VEKOIL.CFG line 9: a number out of range (Max # Games/Day)");
+  EXPECT_EQ(place_of(game_file(11, "")), "VEKOIL.CFG line 11: not a number (Extra Start Day)");
+  EXPECT_EQ(place_of([] { SaveLeagueConfig("/nonexistent/dir/VOIBBS.CFG", LeagueSettings{}); }),
+            "VOIBBS.CFG: could not be written (" + std::string(RuntimeErrorText(3)) + ")");
+  EXPECT_EQ(place_of([] { throw ProgramEnd(203, true); }), "");
 }
 
 TEST(LeagueConfigFile, WrittenAsTwentyThreeLinesWithTheCommentBlock) {
@@ -235,7 +264,7 @@ TEST(GameConfigFile, TheDoorsReaderTakesWhatSetupWrites) {
   ASSERT_NE(mkdtemp(dir.data()), nullptr);
   std::ofstream(dir + "/VEKOIL.CFG") << "";  // the directory holds an entry, as the door's does
   GameSettings s = DefaultGameSettings(dir);
-  ASSERT_EQ(s.ascii_bulletin, dir + "/BULL");
+  ASSERT_EQ(s.ascii_bulletin, dir + "/VOSCORE.ASC");
   EXPECT_EQ(door_reads(s).error, "Config File Error! - Donated By");
   s.donated_by = "Donated by the Oil Patch";
   GameConfigResult passed = door_reads(s);

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "league/league_files.h"
 #include "platform/files.h"
+#include "support/fakes.h"
 #include "support/temp_dir.h"
 
 namespace vek::test {
@@ -42,7 +44,11 @@ struct ScriptedScreens : SetupScreens {
     shown.push_back("question");
     return create_league;
   }
-  void ShowClosingText() override { shown.push_back("closing"); }
+  void ShowClosingText(const std::vector<std::string>& lines) override {
+    shown.push_back("closing");
+    notes = lines;
+  }
+  std::vector<std::string> notes;
 };
 
 class Setup : public TempDirTest {
@@ -145,6 +151,62 @@ TEST_F(Setup, ABadNumberInTheGameFileStopsBeforeAnyScreen) {
   }
   EXPECT_TRUE(screens.shown.empty());
   EXPECT_EQ(Get("VEKOIL.CFG"), text);
+}
+
+
+// The league step leaves a BBS ready for its first night: an empty league
+// score file, as RESET writes it, and the door's help file from the first
+// place that has one.
+TEST_F(Setup, LeagueFilesComeWithAnEmptyScoreFileAndTheHelpFile) {
+  const DateTime now{2027, 3, 14, 21, 5, 0, 0};
+  FakeClock clock(now);
+  fs::create_directories(Path("share/dir.hlp"));
+  Put("share/first.hlp", "first help\r\n");
+  Put("share/second.hlp", "second help\r\n");
+  const std::vector<std::string> sources = {Path("share/missing.hlp"), Path("share/dir.hlp"),
+                                            Path("share/first.hlp"), Path("share/second.hlp")};
+  ScriptedScreens screens;
+  screens.create_league = true;  // both forms left with Esc: the files still come
+  RunSetup(screens, Dir(), sources, clock);
+
+  LeagueScoreFile league;
+  ASSERT_EQ(ReadLeagueScoreFile(Path("VOIBBS.DAT"), kLeagueSharedMode, league), 0);
+  EXPECT_EQ(league, EmptyLeagueScoreFile(now));
+  EXPECT_EQ(league.Date, "03/14/27");
+  EXPECT_EQ(Get("VEKOIL.HLP"), "first help\r\n");
+  EXPECT_TRUE(screens.notes.empty());
+
+  // A second run keeps both, also a help file in another letter case.
+  fs::remove(Path("VEKOIL.HLP"));
+  Put("vekoil.hlp", "the sysop's own\r\n");
+  Put("VOIBBS.DAT", "standings");
+  clock.Set(DateTime{2027, 4, 1, 9, 0, 0, 0});
+  RunSetup(screens, Dir(), sources, clock);
+  EXPECT_EQ(Get("VOIBBS.DAT"), "standings");
+  EXPECT_EQ(Get("vekoil.hlp"), "the sysop's own\r\n");
+  EXPECT_FALSE(fs::exists(Path("VEKOIL.HLP")));
+}
+
+TEST_F(Setup, HelpFileOnlyOnceAFileIsWrittenAndANoteWhenNoneIsFound) {
+  ScriptedScreens screens;  // the game form left with Esc, no league
+  RunSetup(screens, Dir(), {Path("missing.hlp")});
+  EXPECT_TRUE(screens.notes.empty());
+  EXPECT_FALSE(fs::exists(Path("VOIBBS.DAT")));
+
+  screens.game_form = [](GameSettings&) { return true; };  // saved; N to the league
+  RunSetup(screens, Dir(), {Path("missing.hlp")});
+  EXPECT_FALSE(fs::exists(Path("VEKOIL.HLP")));
+  EXPECT_FALSE(fs::exists(Path("VOIBBS.DAT")));
+  ASSERT_FALSE(screens.notes.empty());
+  EXPECT_NE(screens.notes[0].find("VEKOIL.HLP was not found"), std::string::npos);
+}
+
+TEST(HelpFileSourcesTest, InstalledShareThenBesideTheProgramThenTheCheckoutsData) {
+  EXPECT_EQ(HelpFileSources("/usr/local/bin"),
+            (std::vector<std::string>{"/usr/local/bin/../share/vekoil/VEKOIL.HLP",
+                                      "/usr/local/bin/VEKOIL.HLP",
+                                      "/usr/local/bin/../data/VEKOIL.HLP"}));
+  EXPECT_TRUE(HelpFileSources("").empty());
 }
 
 }  // namespace

@@ -146,5 +146,52 @@ TEST_F(SetupScreensTest, LeagueQuestionIsPresetToNo) {
   EXPECT_TRUE(screens.AskCreateLeagueFiles());
 }
 
+
+// Values longer than their fields, as a hand-edited file may hold, come
+// back whole from a round of every field of both forms.
+TEST_F(SetupScreensTest, ValuesLongerThanTheirFieldsAreSavedWhole) {
+  GameSettings game = DefaultGameSettings("/srv");
+  game.bbs_name = std::string(60, 'n');
+  game.drop_file_path = "/home/sysop/bbs/nodes/node1/drop/files/for/vek/oil/here";
+  game.locked_baud = 1152000;
+  game.ascii_bulletin = "/home/sysop/bbs/doors/vekoil/bulletins/VOSCORE.ASC.long";
+  game.games_per_day = 123;
+  game.donated_by = std::string(60, 'd');
+  game.computer_name = "Computer Number Nine";
+  const GameSettings game_before = game;
+  Down(15);  // once round: every field left
+  Ext(scan::kF10);
+  ASSERT_TRUE(screens.EditGameForm(game));
+  EXPECT_EQ(game, game_before);
+
+  LeagueSettings league = DefaultLeagueSettings();
+  league.own_address = "21:1/100.12345";
+  league.bbs_name = std::string(35, 'b');
+  league.netmail_dir = "/srv/bbs/host/fido/netmail/and/a/long/way/down";
+  const LeagueSettings league_before = league;
+  Down(6);
+  Ext(scan::kF10);
+  ASSERT_TRUE(screens.EditLeagueForm(league));
+  EXPECT_EQ(league, league_before);
+}
+
+// The mailer directories take a path longer than their 29 columns.
+TEST_F(SetupScreensTest, MailerDirectoriesTakeLongPaths) {
+  LeagueSettings s = DefaultLeagueSettings();
+  const std::string netmail = "/srv/bbs/host/fido/netmail";
+  const std::string inbound = "/srv/bbs/host/fido/inbound/secure";
+  Down(2);
+  Ext(scan::kEnd);
+  keys.Type(std::string(s.netmail_dir.size(), '\b') + netmail);
+  Down(1);
+  keys.Type(std::string(s.incoming_dir.size(), '\b') + inbound);
+  Ext(scan::kF10);
+  ASSERT_TRUE(screens.EditLeagueForm(s));
+  EXPECT_EQ(s.netmail_dir, netmail);
+  EXPECT_EQ(s.incoming_dir, inbound);
+  EXPECT_EQ(At(32, 10, 29), netmail + "   ");
+  EXPECT_EQ(At(32, 11, 29), inbound.substr(0, 29));  // at rest, from the start
+}
+
 }  // namespace
 }  // namespace vek::test

@@ -259,16 +259,22 @@ TEST_F(LeagueMailTest, SendingPacksNamesOnlyAndWritesTheMessage) {
 TEST_F(LeagueMailTest, NothingIsDeletedWhenTheMessageCannotGo) {
   UsePackers();
   WriteFile(Bbs("OUTFILES/OIL-3.DAT"), "daily scores");
+  // The lines logged after "Sending ...", up to "Aborting Program.....".
   struct Case {
     const char* name;
     std::function<void()> change;
-    std::string logged;
+    std::vector<std::string> logged;
   } cases[] = {
-      {"path too long", [&] { context.outzip = std::string(70, 'Z') + "/"; }, "longer than 71"},
-      {"no packer", [&] { setenv("PATH", "/nonexistent", 1); },
-       "Error on PKZIP.EXE.  Error Code: 2"},
-      {"no node", [&] { context.hub_address = "1:100"; }, "Net address 1:100 is not"},
+      {"path too long", [&] { context.outzip = std::string(70, 'Z') + "/"; }, {"longer than 71"}},
+      // The code alone does not say that PKZIP is missing: the line before
+      // it names what was looked for, and where.
+      {"no packer", [&] { setenv("PATH", (Path("bin") + ":/nonexistent").c_str(), 1); },
+       {"PKZIP was not found: looked for PKZIP.BAT, PKZIP.COM, PKZIP.EXE or PKZIP (any letter "
+        "case) in " + std::filesystem::current_path().string() + ", " + Path("bin") + ", /nonexistent",
+        "Error on PKZIP.EXE.  Error Code: 2"}},
+      {"no node", [&] { context.hub_address = "1:100"; }, {"Net address 1:100 is not"}},
   };
+  std::filesystem::create_directories(Path("bin"));
   const MailContext configured = context;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -281,9 +287,10 @@ TEST_F(LeagueMailTest, NothingIsDeletedWhenTheMessageCannotGo) {
         2);
     EXPECT_EQ(ReadFile(Bbs("OUTFILES/OIL-3.DAT")), "daily scores");
     EXPECT_TRUE(Names(Path("netmail")).empty());
-    ASSERT_EQ(log.size(), 3u);
-    EXPECT_NE(log[1].find(c.logged), std::string::npos) << log[1];
-    EXPECT_EQ(log[2], "Aborting Program.....");
+    ASSERT_EQ(log.size(), c.logged.size() + 2);
+    for (size_t i = 0; i < c.logged.size(); ++i)
+      EXPECT_NE(log[i + 1].find(c.logged[i]), std::string::npos) << log[i + 1];
+    EXPECT_EQ(log.back(), "Aborting Program.....");
   }
 }
 
@@ -294,8 +301,8 @@ TEST_F(LeagueMailTest, RoutesSendTheSameFilesToEveryDownlink) {
   WriteFile(Bbs("OUTFILES/VOIBBS.DAT"), "league");
   ProcessRoutes(context, "VO");
   EXPECT_TRUE(Names(Bbs("OUTFILES")).empty());
-  // Both archives hold the same file (their bytes differ by the time
-  // stamps that zip stores).
+  // OUTFILES is packed once: the second archive is a copy of the first.
+  EXPECT_EQ(ReadFile(Bbs("OUTZIP/NODE4.VO")), ReadFile(Bbs("OUTZIP/NODE3.VO")));
   for (const char* archive : {"NODE3.VO", "NODE4.VO"}) {
     SCOPED_TRACE(archive);
     std::filesystem::remove_all(Path("check"));

@@ -52,6 +52,22 @@ TEST_F(ProgramsTest, CurrentDirectoryThenPathWithoutRegardToCase) {
   EXPECT_EQ(FindProgram("TOOL", cwd, path), "");
 }
 
+TEST_F(ProgramsTest, EachDirectoryIsSearchedOnceUnderTheNameItFirstHas) {
+  const std::string cwd = Path("cwd"), bin = Path("bin");
+  std::filesystem::create_directories(cwd);
+  std::filesystem::create_directories(bin);
+  std::filesystem::create_directory_symlink(bin, Path("usr-bin"));  // as /bin and /usr/bin
+  const std::string path = bin + ":" + Path("usr-bin") + ":" + cwd + ":/nonexistent:" + bin +
+                           ":/nonexistent";
+  const ProgramSearch search = ProgramSearchFor("PKZIP", cwd, path);
+  EXPECT_EQ(search.dirs, (std::vector<std::string>{cwd, bin, "/nonexistent"}));
+  EXPECT_EQ(search.Text(), "PKZIP.BAT, PKZIP.COM, PKZIP.EXE or PKZIP (any letter case) in " + cwd +
+                               ", " + bin + ", /nonexistent");
+  EXPECT_EQ(ProgramSearchFor("pkzip.exe", cwd, path).names, std::vector<std::string>{"pkzip.exe"});
+  Program(Path("usr-bin") + "/pkzip");
+  EXPECT_EQ(FindProgram("PKZIP", cwd, path), bin + "/pkzip");
+}
+
 TEST(ProgramArgv, BatchFilesRunThroughTheInterpreter) {
   std::vector<std::string> params{"-o", "IN ZIP/A.VO", "INFILES/"};
   EXPECT_EQ(ProgramArgv("/bbs/PKUNZIP.BAT", params, "/usr/bin/dosshell"),

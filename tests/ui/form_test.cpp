@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
 #include "ui/prompts.h"
@@ -139,6 +140,54 @@ TEST_F(FormTest, FieldsShowTheirWidthInTheirColours) {
   EXPECT_EQ(screen.At(7, 4).attr, FormStyle{}.active);
   EXPECT_EQ(screen.At(10, 3).attr, FormStyle{}.inactive);
   EXPECT_EQ(screen.At(11, 3).attr, 0x07);
+}
+
+
+// A field that may hold more than its width scrolls sideways: the cursor
+// stays in the field, Home shows the start again, and the value is whole.
+TEST_F(FormTest, LongerFieldScrollsSidewaysUnderTheCursor) {
+  Form form = OneField(Mask::kAny, 10);
+  form.fields[0].max_length = 30;
+  const std::string path = "/srv/bbs/host/fido/netmail";
+  keys.Type(path);
+  Ext(scan::kHome);
+  keys.Type("x", 1000);
+  Ext(scan::kEnd);
+  keys.Type("/and/more", 2000);
+  keys.Extended(scan::kF10, 3000);
+  // The field's cells and the cursor column while the form waits for the
+  // keys of each second.
+  std::map<int64_t, std::pair<std::string, int>> seen;
+  Console::IdleScope peek(console, [&] {
+    seen[clock.MonotonicMs() / 1000] = {At(20, 7, 10), screen.WhereX()};
+  });
+  EXPECT_EQ(form.Run(console), FormEnd::kSave);
+  using View = std::pair<std::string, int>;
+  EXPECT_EQ(seen[0], View("/srv/bbs/h", 20));  // Home after the path
+  EXPECT_EQ(seen[1], View("o/netmail ", 29));  // End after the x: the tail, the cursor after it
+  EXPECT_EQ(seen[2], View("netmail/an", 29));  // full at 30: the cursor on the last character
+  EXPECT_EQ(form.Value(0), "x" + path + "/an");
+  EXPECT_EQ(At(20, 7, 10), "x/srv/bbs/");  // resting: from its start
+}
+
+// A value longer than its field and its limit (hand-edited into a file) is
+// kept whole as the cursor goes through it; an edit changes only what it edits.
+TEST_F(FormTest, ValueLongerThanItsFieldIsKeptWholeUnlessEdited) {
+  const std::string long_value = "/home/sysop/bbs/doors/vekoil/bulletins/VOSCORE.ASC";
+  for (bool edit : {false, true}) {
+    Form form;
+    form.fields.push_back(Field{20, 7, 12, Mask::kAny, long_value});
+    form.fields.push_back(Field{20, 8, 12, Mask::kAny, "b"});
+    Ext(scan::kDown);
+    Ext(scan::kUp);  // through it and back
+    keys.Type("x");  // refused: the field is full
+    if (edit) keys.Type("\b");
+    Ext(scan::kDown);
+    Ext(scan::kF10);
+    EXPECT_EQ(form.Run(console), FormEnd::kSave);
+    EXPECT_EQ(form.Value(0), edit ? long_value.substr(0, long_value.size() - 1) : long_value);
+    EXPECT_EQ(At(20, 7, 12), long_value.substr(0, 12));
+  }
 }
 
 }  // namespace

@@ -153,6 +153,8 @@ TEST_F(JobsTest, HostDailyWritesIntoInfilesAndSendsNothing) {
   EXPECT_TRUE(fs::is_empty(Path("netmail")));
   EXPECT_FALSE(Logged("Sending Netmail message to hub"));
   EXPECT_FALSE(Logged("Performing NODE monthly maintenance"));
+  EXPECT_TRUE(Logged("Daily score file " + Path("INFILES/OIL-1.DAT") +
+                     " written with 1 players (the host's own: nothing to send)"));
   EXPECT_NE(screen_text_.find("All done with daily node maintenance!"), std::string::npos);
 }
 
@@ -178,12 +180,26 @@ TEST_F(JobsTest, NodeDailyWithoutAUsableHighScoreFileWritesNothing) {
   }
 }
 
+// From the menu the sysop has seen the box; DAILY of the command line sent
+// nothing, which a scheduler must see as a failure (exit code 2).
 TEST_F(JobsTest, NodeDailyOfABbsNotInTheListEndsWithoutAFile) {
   WriteHighScores(HighScoreRecord{});
-  EXPECT_EQ(Run(NodeDailyShown, "1:100/3", kJuly12), -1);
-  EXPECT_TRUE(Logged("BBS not found in InterBBS List!!!"));
-  EXPECT_TRUE(fs::is_empty(Path("OUTFILES")));
-  EXPECT_TRUE(fs::is_empty(Path("netmail")));
+  struct Case {
+    const char* label;
+    bool command_line;
+    int end;
+  } cases[] = {{"menu", false, -1}, {"command line", true, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove(Path(kLeagueLogName));
+    EXPECT_EQ(Run([&](LeagueUtility& u) { NodeDaily(u, true, c.command_line); }, "1:100/3",
+                  kJuly12),
+              c.end);
+    EXPECT_TRUE(Logged("BBS not found in InterBBS List!!!"));
+    EXPECT_EQ(Logged("Aborting Program....."), c.command_line);
+    EXPECT_TRUE(fs::is_empty(Path("OUTFILES")));
+    EXPECT_TRUE(fs::is_empty(Path("netmail")));
+  }
 }
 
 TEST_F(JobsTest, HostRanksTheFilesThereAreAndStartsALeagueWhenNoneExists) {
@@ -211,6 +227,8 @@ TEST_F(JobsTest, HostRanksTheFilesThereAreAndStartsALeagueWhenNoneExists) {
   EXPECT_TRUE(IntegrityOk(league));
   EXPECT_FALSE(Logged("Performing HOST monthly maintenance"));
   EXPECT_TRUE(Logged("Compiling node scores"));
+  EXPECT_TRUE(Logged("Host daily: VOIBBS.DAT written with 3 players from 2 daily score files; "
+                     "no league mail taken; sent to 0 downlinks"));
   // The missing BBS 2 is passed over without a word.
   EXPECT_EQ(Log().find("OIL-2"), std::string::npos);
 }
@@ -362,12 +380,15 @@ TEST_F(IncomingTest, HubScores) {
     EXPECT_FALSE(Exists("INFILES/VOIBBS.DAT"));
     EXPECT_TRUE(fs::is_empty(Path("inbound")));
     EXPECT_NE(screen_text_.find("[ Press any key to return... ]"), std::string::npos);
-    const std::string source = UpperCase(Path("INFILES/VOIBBS.DAT"));
+    // The path as it is (the test's directory is in lower case), never in capitals.
+    const std::string source = Path("INFILES/VOIBBS.DAT");
     const std::string error = "Error in Moving " + source + " to " + dir_.string() + "/ Directory...";
     const bool moved = c.files.front() == "VOIBBS.DAT";
     EXPECT_EQ(Logged(error), !moved);
     EXPECT_EQ(Logged("You will need to move the file manually in order for it to be used..."),
               !moved);
+    EXPECT_TRUE(Logged(std::string("Incoming: 1 league archive taken (NODE2.VO); VOIBBS.DAT ") +
+                       (moved ? "replaced" : "kept")));
   }
 }
 

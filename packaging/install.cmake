@@ -1,0 +1,75 @@
+# What `cmake --install` lays out under its prefix (/usr/local unless told;
+# the Debian package uses /usr), and the package `cpack -G DEB` builds from
+# the same rules:
+#
+#   bin/                    VEKOIL, VOIBBS, PKZIP, PKUNZIP, setup
+#   share/vekoil/           VEKOIL.HLP, SAMPLE.BAT, and all of share/vekoil/ in
+#                           the source tree when there is one
+#   share/man/man1/         one page per program (PKUNZIP's is PKZIP's)
+#   lib/systemd/system/     the units of systemd/ in the source tree
+#   share/doc/vekoil/       copyright, changelog
+#
+# PKZIP and PKUNZIP lie beside VOIBBS in bin/, so a prefix whose bin/ is on
+# PATH (as /usr/local/bin and /usr/bin are) needs no copy of them in the
+# league's directory.
+
+install(TARGETS VEKOIL VOIBBS PKZIP PKUNZIP setup RUNTIME DESTINATION bin)
+install(FILES data/VEKOIL.HLP DESTINATION share/vekoil)
+install(PROGRAMS data/SAMPLE.BAT DESTINATION share/vekoil)
+# Whatever share/vekoil/ of the source tree holds, as it is when installing.
+install(DIRECTORY share/vekoil/ DESTINATION share/vekoil USE_SOURCE_PERMISSIONS OPTIONAL)
+
+# Manual pages, compressed as Debian keeps them (man reads them either way).
+set(vek_man_pages VEKOIL.1 VOIBBS.1 setup.1 PKZIP.1)
+set(vek_man_dir ${CMAKE_BINARY_DIR}/man)
+set(vek_man_outputs)
+foreach(page ${vek_man_pages})
+  add_custom_command(OUTPUT ${vek_man_dir}/${page}.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${vek_man_dir}
+    COMMAND gzip -9 -n -c ${CMAKE_SOURCE_DIR}/man/${page} > ${vek_man_dir}/${page}.gz
+    DEPENDS ${CMAKE_SOURCE_DIR}/man/${page} VERBATIM)
+  list(APPEND vek_man_outputs ${vek_man_dir}/${page}.gz)
+endforeach()
+set(vek_changelog ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+add_custom_command(OUTPUT ${vek_changelog}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
+  COMMAND gzip -9 -n -c ${CMAKE_SOURCE_DIR}/packaging/changelog > ${vek_changelog}
+  DEPENDS ${CMAKE_SOURCE_DIR}/packaging/changelog VERBATIM)
+add_custom_target(vek_install_files ALL DEPENDS ${vek_man_outputs} ${vek_changelog})
+file(MAKE_DIRECTORY ${vek_man_dir})
+file(CREATE_LINK PKZIP.1.gz ${vek_man_dir}/PKUNZIP.1.gz SYMBOLIC)
+install(FILES ${vek_man_outputs} ${vek_man_dir}/PKUNZIP.1.gz DESTINATION share/man/man1)
+install(FILES packaging/copyright ${vek_changelog} DESTINATION share/doc/vekoil)
+
+# systemd units: every *.socket, *.service and *.timer of systemd/, with
+# @BINDIR@ (the installed bin/) and @DATADIR@ (share/vekoil) filled in for
+# the prefix they are installed under. systemd reads lib/systemd/system
+# under /usr and /usr/local.
+file(GLOB vek_units CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/systemd/*.socket
+     ${CMAKE_SOURCE_DIR}/systemd/*.service ${CMAKE_SOURCE_DIR}/systemd/*.timer)
+install(CODE "set(VEK_UNITS \"${vek_units}\")\nset(VEK_UNIT_DIR \"${CMAKE_BINARY_DIR}/units\")")
+install(SCRIPT packaging/install_units.cmake)
+
+# The Debian package: cpack -G DEB in the build directory.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME vekoil)
+set(CPACK_PACKAGE_VENDOR "Vek Oil")
+set(CPACK_PACKAGE_CONTACT "Vek Oil maintainers <maintainers@users.noreply.c-seed-048ad559.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "oil-drilling board game door for bulletin board systems")
+set(CPACK_PACKAGE_DESCRIPTION "Vek Oil is an oil-drilling board game that a BBS starts for its
+callers (VEKOIL), with its InterBBS league utility (VOIBBS) and the packers
+it runs (PKZIP and PKUNZIP, on Info-ZIP's zip and unzip), and the setup
+program that writes the configuration files. A socket unit serves the door
+to telnet callers without a BBS.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# Installed with the package's prefix itself (not a staging prefix), so the
+# units name /usr/bin.
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "zip, unzip")
+include(CPack)
