@@ -25,7 +25,8 @@ class SysopKeys : public LocalKeyboard {
   SysopKeys(LocalKeyboard* terminal, LocalKeyboard* seat) : sources_{terminal, seat} {}
 
   bool KeyWaiting() override {
-    if (current_ != nullptr) return current_->KeyWaiting();
+    if (current_ != nullptr && current_->KeyWaiting()) return true;
+    current_ = nullptr;  // a key cut short (its seat went) holds nothing up
     for (LocalKeyboard* k : sources_) {
       if (k != nullptr && k->KeyWaiting()) return true;
     }

@@ -390,18 +390,17 @@ void Seat::WriteOut() {
 void Seat::Drop(std::string_view reason) {
   if (watcher_fd_ < 0) return;
   if (!reason.empty()) {
-    // A last word when the socket takes it at once; the watcher also
-    // notices the end without it.
-    std::string end;
-    AppendSeatMessage(end, seat_msg::kEnd, reason);
-    if (out_.empty()) SendSome(watcher_fd_, end);
+    // A last word, when the socket takes it at once behind what waits; the
+    // watcher also notices the end without it.
+    AppendSeatMessage(out_, seat_msg::kEnd, reason);
+    SendSome(watcher_fd_, out_);
   }
   close(watcher_fd_);
   watcher_fd_ = -1;
   holder_.clear();
   in_.clear();
   out_.clear();
-  keys_ = KeyDecoder();
+  // Keys the watcher typed before it went are still the sysop's.
 }
 
 bool Seat::KeyWaiting() {
