@@ -49,11 +49,19 @@ int List() {
   }
   std::vector<std::string> rows;
   for (int node : nodes) {
-    int fd = ConnectSeat(node, nullptr);
-    if (fd < 0) continue;  // a socket a killed door left; its node's next start takes it back
-    std::optional<SeatMessage> reply = SeatRequest(fd, seat_msg::kList, "", kAnswerMs);
-    close(fd);
-    if (!reply || reply->type != seat_msg::kStatus) continue;
+    std::string why;
+    int fd = ConnectSeat(node, &why);
+    std::optional<SeatMessage> reply;
+    if (fd >= 0) {
+      reply = SeatRequest(fd, seat_msg::kList, "", kAnswerMs);
+      close(fd);
+    } else if (why.find("not running") != std::string::npos) {
+      continue;  // a socket a killed door left; its node's next start takes it back
+    }
+    if (!reply || reply->type != seat_msg::kStatus) {
+      rows.push_back(Padded(std::to_string(node), 4, true) + "  (running, does not answer)");
+      continue;
+    }
     auto f = Fields(reply->payload);
     rows.push_back(Padded(std::to_string(node), 4, true) + "  " + Padded(f["caller"], 25) + " " +
                    Padded(f["time_on"], 7, true) + " " + Padded(f["time_left"], 9, true) + "  " +
@@ -70,9 +78,7 @@ int List() {
 }
 
 int Attach(int node) {
-  std::string who = "pid " + std::to_string(getpid());
-  std::string tty = TerminalName(0);
-  if (!tty.empty()) who += " on " + tty;
+  std::string who = TerminalName(0);  // the door adds the process
   char request = seat_msg::kAttach;
   for (;;) {
     std::string why;

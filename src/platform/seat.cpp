@@ -150,7 +150,9 @@ int ConnectSeat(int node, std::string* why) {
     if (errno == EACCES) return fail("the seats belong to another user");
     return fail("no door runs in this directory");
   }
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // Not blocking: a door too busy to take connections must not hold the
+  // watcher up.
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     close(dir);
     return fail(Errno("socket"));
@@ -165,8 +167,10 @@ int ConnectSeat(int node, std::string* why) {
   if (r != 0) {
     close(fd);
     if (saved == EACCES || saved == EPERM) return fail("the seat belongs to another user");
+    if (saved == EAGAIN) return fail("node " + std::to_string(node) + " does not answer");
     return fail("node " + std::to_string(node) + " is not running");
   }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
 
@@ -308,7 +312,13 @@ void Seat::ServePending() {
 
 bool Seat::Answer(Pending& p, const SeatMessage& request) {
   std::string reply;
-  std::string who = request.payload.empty() ? "pid " + std::to_string(p.pid) : request.payload;
+  // Who asks: the process the kernel names, and the terminal it says it runs on.
+  std::string who = "pid " + std::to_string(p.pid);
+  const std::string& tty = request.payload;
+  if (!tty.empty() && tty.size() <= 64 &&
+      std::all_of(tty.begin(), tty.end(), [](char c) { return c > ' ' && c < 0x7F; })) {
+    who += " on " + tty;
+  }
   switch (request.type) {
     case seat_msg::kList: {
       std::string status = options_.status ? options_.status() : "";

@@ -15,8 +15,8 @@
 //
 // Messages on the socket are a type byte, a 4-byte little-endian length and
 // the payload. The watcher's first message is its request: list (the
-// node's status), attach or take (the seat; the payload says who is
-// asking). Then the door sends output frames and an end with its reason;
+// node's status), attach or take (the seat; the payload names the
+// watcher's terminal, and the kernel names its process). Then the door sends output frames and an end with its reason;
 // the watcher sends keys as its terminal typed them and its size.
 #pragma once
 

@@ -120,11 +120,12 @@ TEST(Seat, ListAttachHoldTakeOverAndKeys) {
   close(lister);
 
   int first = ConnectSeat(3, nullptr);
-  SendAll(first, Message(seat_msg::kAttach, "pid 1 on tty1") + Message(seat_msg::kSize, "100 30") +
+  SendAll(first, Message(seat_msg::kAttach, "/dev/tty1") + Message(seat_msg::kSize, "100 30") +
                      Message(seat_msg::kKeys, "a\x1b[21~"));
   ServiceUntil(seat, [&] { return seat.Attached(); });
   ASSERT_TRUE(seat.Attached());
-  EXPECT_EQ(seat.Holder(), "pid 1 on tty1");
+  const std::string first_holder = "pid " + std::to_string(getpid()) + " on /dev/tty1";
+  EXPECT_EQ(seat.Holder(), first_holder);
   EXPECT_TRUE(seat.Lost());  // a new terminal: drawn in full
   EXPECT_FALSE(seat.Lost());
   EXPECT_EQ(seat.Size(), (TermSize{100, 30}));
@@ -142,7 +143,7 @@ TEST(Seat, ListAttachHoldTakeOverAndKeys) {
 
   // Held: a plain attach is told by whom; a take-over ends the first watcher with a reason.
   int second = ConnectSeat(3, nullptr);
-  SendAll(second, Message(seat_msg::kAttach, "pid 2"));
+  SendAll(second, Message(seat_msg::kAttach, "\x1b[2J"));  // no terminal name: dropped
   ServiceUntil(seat, [] { return false; });
   n = recv(second, buf, sizeof buf, MSG_DONTWAIT);
   ASSERT_GT(n, 0);
@@ -150,19 +151,20 @@ TEST(Seat, ListAttachHoldTakeOverAndKeys) {
   auto held = TakeSeatMessage(got);
   ASSERT_TRUE(held);
   EXPECT_EQ(held->type, seat_msg::kHeld);
-  EXPECT_EQ(held->payload, "pid 1 on tty1");
+  EXPECT_EQ(held->payload, first_holder);
   close(second);
 
   int third = ConnectSeat(3, nullptr);
-  SendAll(third, Message(seat_msg::kTake, "pid 3"));
-  ServiceUntil(seat, [&] { return seat.Holder() == "pid 3"; });
-  EXPECT_EQ(seat.Holder(), "pid 3");
+  SendAll(third, Message(seat_msg::kTake, ""));
+  const std::string third_holder = "pid " + std::to_string(getpid());
+  ServiceUntil(seat, [&] { return seat.Holder() == third_holder; });
+  EXPECT_EQ(seat.Holder(), third_holder);
   got.clear();
   while ((n = recv(first, buf, sizeof buf, MSG_DONTWAIT)) > 0) got.append(buf, static_cast<size_t>(n));
   EXPECT_EQ(n, 0);  // closed
   std::string last;
   while (auto m = TakeSeatMessage(got)) last = std::string(1, m->type) + m->payload;
-  EXPECT_EQ(last, "eThe seat of node 3 was taken over by pid 3.");
+  EXPECT_EQ(last, "eThe seat of node 3 was taken over by " + third_holder + ".");
   close(first);
   close(third);
   ServiceUntil(seat, [&] { return !seat.Attached(); });
