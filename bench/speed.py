@@ -11,7 +11,11 @@
     (build/bench/logon_lookup_bench): CPU ms, median of 5;
 (d) the frames the sysop's screen gets during the listing of (a) when the
     door's stdout is a tmux pane (writes to stdout counted by strace);
-(e) the frames a sysop's seat (`VEKOIL --watch 1` in a tmux pane, its writes
+(e) connect to title: seconds from the door's start to the title screen's
+    "Press a key to continue" for a caller on a pseudo-terminal whose
+    terminal answers the probes at once (median of 5), beside the 5.0 s the
+    probes took when each waited out a second of silence.
+(f) the frames a sysop's seat (`VEKOIL --watch 1` in a tmux pane, its writes
     to stdout counted by strace) gets from a headless door during the listing
     of (a) at full speed, during it to a caller taking 200 KB/s, and during
     20 s of it to a caller reading a steady 960 bytes a second (9600 bit/s);
@@ -316,6 +320,27 @@ def bench_frames():
             "slow_frames": count(*slow), "slow_s": slow[1]}
 
 
+OLD_CONNECT_TO_TITLE_S = 5.0
+
+
+def bench_connect_to_title():
+    """Seconds from the door's start to its title screen, median of RUNS logons."""
+    times = []
+    with tempfile.TemporaryDirectory() as root:
+        make_bbs(root)
+        for _ in range(RUNS):
+            caller = Caller()
+            start = time.time()
+            proc = start_door(root, caller)
+            caller.wait_for("Press a key to continue", timeout=30)
+            times.append(time.time() - start)
+            proc.kill()
+            proc.wait()
+            caller.release_slave()
+            caller.hang_up()
+    return statistics.median(times)
+
+
 def run_tool(name):
     out = subprocess.run([binary(os.path.join("bench", name))], capture_output=True, text=True,
                          check=True).stdout
@@ -347,18 +372,21 @@ def main():
         print("(d) sysop screen frames in a tmux pane (the door under strace): %d during the "
               "listing of (a) (%.3f s); %d during it to a caller taking 200 KB/s (%.2f s)"
               % (d["frames"], d["listing_s"], d["slow_frames"], d["slow_s"]))
-    e = bench_seat_frames()
-    if e is None:
-        print("(e) skipped: tmux or strace missing")
+    e = bench_connect_to_title()
+    print("(e) connect to title, a terminal answering the probes at once: %.3f s (was %.1f s; "
+          "median of %d)" % (e, OLD_CONNECT_TO_TITLE_S, RUNS))
+    f = bench_seat_frames()
+    if f is None:
+        print("(f) skipped: tmux or strace missing")
     else:
-        print("(e) sysop seat frames: %d during the listing of (a) (%.3f s); %d during it to a "
+        print("(f) sysop seat frames: %d during the listing of (a) (%.3f s); %d during it to a "
               "caller taking 200 KB/s (%.2f s, %.1f a second); %d in %d s of it to a caller "
               "reading 960 bytes a second (%.1f a second); the door's own screen %d in those "
               "%d s (%.1f a second)"
-              % (e["fast_frames"], e["fast_s"], e["quick_frames"], e["quick_s"],
-                 e["quick_frames"] / e["quick_s"], e["slow_frames"], e["slow_s"],
-                 e["slow_frames"] / e["slow_s"], e["local_slow_frames"], e["slow_s"],
-                 e["local_slow_frames"] / e["slow_s"]))
+              % (f["fast_frames"], f["fast_s"], f["quick_frames"], f["quick_s"],
+                 f["quick_frames"] / f["quick_s"], f["slow_frames"], f["slow_s"],
+                 f["slow_frames"] / f["slow_s"], f["local_slow_frames"], f["slow_s"],
+                 f["local_slow_frames"] / f["slow_s"]))
 
 
 if __name__ == "__main__":

@@ -2,7 +2,8 @@
 # the Debian package uses /usr), and the package `cpack -G DEB` builds from
 # the same rules:
 #
-#   bin/                    VEKOIL, VOIBBS, PKZIP, PKUNZIP, setup
+#   bin/                    VEKOIL, VOIBBS, PKZIP, PKUNZIP, setup,
+#                           vekoil-example-league, vekoil-league-night
 #   share/vekoil/           VEKOIL.HLP, SAMPLE.BAT, and all of share/vekoil/ in
 #                           the source tree when there is one
 #   share/man/man1/         one page per program (PKUNZIP's is PKZIP's)
@@ -14,6 +15,8 @@
 # league's directory.
 
 install(TARGETS VEKOIL VOIBBS PKZIP PKUNZIP setup RUNTIME DESTINATION bin)
+# The league's night: the example league's lay-out and the night script.
+install(PROGRAMS scripts/vekoil-example-league scripts/vekoil-league-night DESTINATION bin)
 install(FILES data/VEKOIL.HLP DESTINATION share/vekoil)
 install(PROGRAMS data/SAMPLE.BAT DESTINATION share/vekoil)
 # Whatever share/vekoil/ of the source tree holds, as it is when installing.

@@ -64,7 +64,7 @@ class SplitChat {
  private:
   // Both screens cleared, the divider on row 11, the sysop's cursor at 1,1.
   void DrawFrame() {
-    door_.DoorWrite("\x0c");
+    door_.DoorWrite(door_.ClearSequence());
     door_.DoorGotoXY(1, 11);
     door_.DoorSetColor(14, 0);
     door_.DoorWrite(std::string(80, '\xCD'));

@@ -18,6 +18,17 @@ constexpr int kIdleSliceMs = 1000;
 // How often a pause looks at the carrier.
 constexpr int kPauseSliceMs = 50;
 
+// The terminal probes. Each ends in backspaces and spaces that wipe out what
+// a terminal without ANSI shows of it.
+constexpr std::string_view kAnsiProbe = "\x1b[6n\b \b\b \b\b \b\b \b";
+constexpr std::string_view kRipProbe = "\x1b[!\b \b\b \b\b \b";
+// A RIP terminal answers its probe with "RIPSCRIP" and six version digits.
+constexpr std::string_view kRipAnswer = "RIPSCRIP";
+constexpr size_t kRipVersionDigits = 6;
+// An answer that does not end as it should is taken until the line has been
+// quiet this long.
+constexpr int kProbeSilenceSeconds = 1;
+
 // A waiting hang-up, terminate or interrupt signal ends the session.
 void CheckEndSignal() {
   if (EndSignalPending()) EndProgram(0);
@@ -46,8 +57,12 @@ Door::Door(DoorSession& session, DoorDevices devices)
 
 // --- Output -------------------------------------------------------------
 
+std::string_view Door::ClearSequence() const {
+  return session_.AnsiEnabled ? std::string_view("\x1b[2J\x1b[H") : std::string_view("\x0c");
+}
+
 void Door::DoorClearScreen() {
-  DoorWrite(session_.AnsiEnabled ? std::string_view("\x1b[2J") : std::string_view("\x0c"));
+  DoorWrite(ClearSequence());
   DrawStatusLine(false);
 }
 
@@ -279,11 +294,12 @@ void Door::DrawStatusLine(bool clear) {
   int y = s.WhereY();
   uint8_t attr = s.Attr();
 
-  s.SetWindow(24, 25);
+  s.SetWindow(status_top_, 25);
   s.SetAttr(kStatusAttr);
   if (clear) s.ClearWindow();
   // Status text goes straight into the cells: the rows are the sysop's only.
-  auto put = [&s](int col, int row, std::string_view text) {
+  auto put = [&s, this](int col, int row, std::string_view text) {
+    if (row < status_top_) return;  // lent to the page shown
     for (unsigned char c : text) {
       if (col >= 1 && col <= ScreenBuffer::kCols) s.At(col, row) = Cell{c, kStatusAttr};
       ++col;
@@ -305,10 +321,22 @@ void Door::DrawStatusLine(bool clear) {
     put(55 - static_cast<int>(speed.size()) / 2, 25, speed);
     put(66, 25, "Time Left :" + RightAligned(MinutesLeft(), 3));
   }
-  s.SetWindow(1, 23);
+  s.SetWindow(1, status_top_ - 1);
   s.GotoXY(x, y);
   s.SetAttr(attr);
   s.SetCursorVisible(true);
+}
+
+void Door::LendStatusRow(bool lent) {
+  const int top = lent ? 25 : 24;
+  if (top == status_top_) return;
+  ScreenBuffer& s = Screen();
+  int x = s.WhereX();
+  int y = std::min(s.WhereY(), top - 1);
+  status_top_ = top;
+  s.SetWindow(1, top - 1);
+  s.GotoXY(x, y);
+  DrawStatusLine(true);  // given back, what the page left on row 24 goes
 }
 
 uint8_t Door::SysopKey() {
@@ -353,25 +381,73 @@ void Door::EndSession(std::string_view message, bool pause) {
   EndProgram(0);
 }
 
-bool Door::Probe(std::string_view probe, uint8_t answer) {
+void Door::SendProbe(std::string_view probe) {
   while (Carrier() && devices_.line->ComDataWaiting()) devices_.line->ComReadByte();
   remote_keys_.Reset();
   DoorWrite(probe);
-  int first = WaitRemoteByte(session_.BaudRate < 2400 ? 6 : 3);
-  if (first != answer) return false;
-  while (Carrier() && WaitRemoteByte(1) != -1) {
+}
+
+int Door::ProbeSeconds() const { return session_.BaudRate < 2400 ? 6 : 3; }
+
+void Door::TakeAnsiAnswer() {
+  while (Carrier()) {
+    int b = WaitRemoteByte(kProbeSilenceSeconds);
+    if (b == -1 || b == 'R') return;
   }
-  return true;
+}
+
+int Door::TakeRipAnswer() {
+  // "RIPSCRIP" and the version digits; the "R" is in already.
+  const size_t whole = kRipAnswer.size() + kRipVersionDigits;
+  size_t matched = 1;
+  bool in_form = true;
+  while (Carrier() && (!in_form || matched < whole)) {
+    int b = WaitRemoteByte(kProbeSilenceSeconds);
+    if (b == -1 || b == 0x1B) return b;
+    if (in_form) {
+      in_form = matched < kRipAnswer.size() ? b == static_cast<uint8_t>(kRipAnswer[matched])
+                                            : b >= '0' && b <= '9';
+      ++matched;
+    }
+  }
+  return -1;
 }
 
 bool Door::DetectAnsi() {
   if (!IsRemote()) return true;
-  return Probe("\x1b[6n\b \b\b \b\b \b\b \b", 0x1B);
+  SendProbe(kAnsiProbe);
+  if (WaitRemoteByte(ProbeSeconds()) != 0x1B) return false;
+  TakeAnsiAnswer();
+  return true;
 }
 
 bool Door::DetectRip() {
   if (!IsRemote()) return false;
-  return Probe("\x1b[!\b \b\b \b\b \b", 'R');
+  SendProbe(kRipProbe);
+  if (WaitRemoteByte(ProbeSeconds()) != 'R') return false;
+  if (TakeRipAnswer() == 0x1B) TakeAnsiAnswer();  // a report behind the text is taken too
+  return true;
+}
+
+Door::TerminalProbe Door::ProbeTerminal() {
+  TerminalProbe found;
+  if (!IsRemote()) {
+    found.ansi = true;
+    return found;
+  }
+  SendProbe(std::string(kRipProbe) + std::string(kAnsiProbe));
+  int first = WaitRemoteByte(ProbeSeconds());
+  if (first == 'R') {
+    found.rip = true;
+    first = TakeRipAnswer();
+    // The whole RIP answer is in: the ANSI answer is still owed.
+    if (first == -1) first = WaitRemoteByte(ProbeSeconds());
+  }
+  if (first == 0x1B) {
+    found.ansi = true;
+    TakeAnsiAnswer();
+  }
+  return found;
 }
 
 void Door::DosShell() {

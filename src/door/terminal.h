@@ -57,7 +57,11 @@ class Door {
   int DoorForeground() const { return output_.Attr() & 0x0F; }
   int DoorBackground() const { return output_.Attr() >> 4; }
   void DoorGotoXY(int column, int row) { output_.GotoXY(column, row); }
+  // Clears both screens and homes the cursor, then redraws the status rows.
   void DoorClearScreen();
+  // What a clear sends: "ESC[2J" and "ESC[H" with ANSI (xterm-type terminals
+  // do not home on the clear alone), else a form feed.
+  std::string_view ClearSequence() const;
   void DoorBeep() { output_.Beep(); }
   // Sends what the caller has not been sent yet (see door_output.h).
   void FlushOutput() { output_.Flush(); }
@@ -113,12 +117,27 @@ class Door {
 
   // --- Supervision --------------------------------------------------------
   void DrawStatusLine(bool clear);
+  // The caller's screen has 24 text rows, the sysop's 23 above the two
+  // status rows. A page that takes all 24 (a pager of 23 lines and its
+  // prompt) gets row 24 as well while it is up: the status shrinks to row 25.
+  // Given back, both status rows are cleared and drawn again.
+  void LendStatusRow(bool lent);
+  // The local text rows above the status rows: 23, or 24 while one is lent.
+  int LocalTextRows() const { return status_top_ - 1; }
   int16_t MinutesOnline();
   int16_t MinutesLeft();
   uint8_t SysopKey();
   [[noreturn]] void EndSession(std::string_view message, bool pause);
   bool DetectAnsi();
   bool DetectRip();
+  // Both probes in one round trip: the RIP probe and the ANSI probe go out
+  // together, and a terminal answers them in order, so a cursor-position
+  // report with no RIP answer before it means no RIP.
+  struct TerminalProbe {
+    bool rip = false;
+    bool ansi = false;
+  };
+  TerminalProbe ProbeTerminal();
   void DosShell();
   // The session's exit handler: colour 7/0, port released, status rows gone.
   void ExitHandler();
@@ -130,13 +149,25 @@ class Door {
   // A key from the caller waits; without `extended`, cursor and function
   // keys at the front are dropped first.
   bool RemoteKeyWaiting(bool extended);
-  // Sends a terminal probe and takes its answer when the first byte is `answer`.
-  bool Probe(std::string_view probe, uint8_t answer);
+  // Throws away what the caller typed ahead and sends a terminal probe.
+  void SendProbe(std::string_view probe);
+  // How long a probe waits for the first byte of its answer.
+  int ProbeSeconds() const;
+  // The rest of a cursor-position report after its ESC: up to its final
+  // "R", or until the line is quiet for a second when it never ends.
+  void TakeAnsiAnswer();
+  // The rest of a RIP answer after its "R": up to the end of its version
+  // text, or until the line is quiet for a second when the text does not
+  // follow. Returns ESC when a cursor-position report began instead (the
+  // answer to the ANSI probe sent behind), else -1.
+  int TakeRipAnswer();
 
   DoorSession& session_;
   DoorDevices devices_;
   DoorOutput output_;
   RemoteKeyDecoder remote_keys_;
+  // The first status row: 24, or 25 while row 24 is lent to a page.
+  int status_top_ = 24;
 };
 
 }  // namespace vek

@@ -131,12 +131,17 @@ void Widgets::ShowTextFile(const std::string& path, int lines_per_page) {
   const int opened = file.Reset();
   SetOpenMode(mode);
   CheckIo(opened);
+  // A page and its prompt that take more rows than the sysop's screen has
+  // above the status rows get one of those rows while the file is shown, so
+  // the page's first line stays in view at both ends.
+  const bool lend = lines_per_page + 1 > door_.LocalTextRows();
+  if (lend) door_.LendStatusRow(true);
   int counter = 1;
   while (!file.Eof()) {
     std::string line;
     file.ReadLine(line);  // a read error shows what was read
     if (line.size() > kMaxLine) line.resize(kMaxLine);
-    door_.DoorWriteLn(line);
+    WriteFileLine(line);
     ++counter;
     if (counter > lines_per_page) {
       const char answer = MorePrompt();
@@ -147,6 +152,19 @@ void Widgets::ShowTextFile(const std::string& path, int lines_per_page) {
     }
   }
   file.Close();
+  if (lend) door_.LendStatusRow(false);
+}
+
+void Widgets::WriteFileLine(std::string_view line) {
+  // A form feed clears the screen as the door's own clear does: an ANSI
+  // caller's terminal may take the form feed alone for a line feed. The file
+  // keeps its bytes for the BBS programs that show it too.
+  size_t start = 0;
+  for (size_t feed; (feed = line.find('\f', start)) != std::string_view::npos; start = feed + 1) {
+    door_.DoorWrite(line.substr(start, feed - start));
+    door_.DoorClearScreen();
+  }
+  door_.DoorWriteLn(line.substr(start));
 }
 
 void Widgets::DrawErrorBox(std::string_view message) {

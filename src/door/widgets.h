@@ -41,6 +41,8 @@ class Widgets {
 
  private:
   void DrawErrorBox(std::string_view message);
+  // One line of a file shown to the caller, its form feeds as clears.
+  void WriteFileLine(std::string_view line);
 
   Door& door_;
   std::string bbs_name_;

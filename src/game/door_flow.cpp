@@ -74,10 +74,13 @@ class DoorProgram {
   void Start() {
     session_.DoorTitle = "Vek Oil v1.0";
     RequireFileSharing(widgets_);
-    rip_ = door_.DetectRip();
-    bool ansi = door_.DetectAnsi();
-    if (!rip_ && !ansi) WarnNoAnsi(widgets_, kGameName);
-    session_.AnsiEnabled = door_.DetectAnsi();
+    Door::TerminalProbe terminal = door_.ProbeTerminal();
+    rip_ = terminal.rip;
+    if (!rip_ && !terminal.ansi) WarnNoAnsi(widgets_, kGameName);
+    // A terminal that answered the ANSI probe keeps that answer; one that did
+    // not is asked once more (its caller may have switched ANSI on after the
+    // warning). The answer replaces what the drop file said.
+    session_.AnsiEnabled = terminal.ansi || door_.DetectAnsi();
     if (rip_) {
       door_.DoorClearScreen();
       RipStartReset(door_);

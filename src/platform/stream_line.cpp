@@ -68,6 +68,7 @@ void StreamLine::ComOpen(int) {
   // modes to set.
   if (IsTerminal(in_fd_)) raw_ = std::make_unique<RawModeGuard>(in_fd_, -1);
   telnet_ = TelnetFilter();
+  enter_.Reset();
   if (options_.telnet && options_.negotiate) SendRaw(telnet_.Opening());
 }
 
@@ -79,7 +80,9 @@ void StreamLine::ComClose() {
 
 void StreamLine::Received(std::string_view bytes) {
   if (!options_.telnet) {
-    receiver_.Push(bytes);
+    std::string keys;
+    for (unsigned char b : bytes) enter_.Put(b, keys);
+    receiver_.Push(keys);
     return;
   }
   std::string data;

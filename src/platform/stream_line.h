@@ -4,7 +4,8 @@
 // socket inherited from the BBS. There are no modem lines: the carrier is
 // present until the far end goes (a read finding the end or EIO, a write
 // failing with EPIPE, EIO or a reset). With telnet on, the protocol is
-// handled on the line (see telnet_filter.h), so the door sees only keys.
+// handled on the line (see telnet_filter.h), so the door sees only keys;
+// either way every form of Enter reaches the door as one CR (enter_keys.h).
 #pragma once
 
 #include <memory>
@@ -13,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/com_core.h"
 #include "platform/devices.h"
+#include "platform/enter_keys.h"
 #include "platform/telnet_filter.h"
 #include "platform/tty.h"
 
@@ -70,6 +72,7 @@ class StreamLine : public SerialLine {
   std::string owed_;  // telnet answers not sent yet
   ComReceiver receiver_;
   TelnetFilter telnet_;
+  EnterKeys enter_;  // without telnet: the line ends as one Enter each
   std::unique_ptr<RawModeGuard> raw_;
 };
 

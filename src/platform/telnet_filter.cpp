@@ -63,17 +63,13 @@ std::string TelnetFilter::Opening() {
 }
 
 void TelnetFilter::DataByte(uint8_t b, std::string& data) {
-  data.push_back(static_cast<char>(b));
-  state_ = b == '\r' ? State::kAfterCr : State::kData;
+  enter_.Put(b, data);
+  state_ = State::kData;
 }
 
 void TelnetFilter::Receive(std::string_view bytes, std::string& data, std::string& reply) {
   for (unsigned char b : bytes) {
     switch (state_) {
-      case State::kAfterCr:
-        state_ = State::kData;
-        if (b == 0 || b == '\n') break;  // the second half of one Enter
-        [[fallthrough]];
       case State::kData:
         if (b == kIac) {
           state_ = State::kCommand;
@@ -109,8 +105,8 @@ void TelnetFilter::Receive(std::string_view bytes, std::string& data, std::strin
   }
 }
 
-void TelnetFilter::Request(Side& side, bool wanted, bool acceptable, uint8_t yes, uint8_t no,
-                           uint8_t option, std::string& reply) {
+void TelnetFilter::Request(Side& side, bool wanted, bool acceptable, bool character_mode,
+                           uint8_t yes, uint8_t no, uint8_t option, std::string& reply) {
   bool asked = side.asked;
   side.asked = false;
   if (wanted && acceptable) {
@@ -121,6 +117,13 @@ void TelnetFilter::Request(Side& side, bool wanted, bool acceptable, uint8_t yes
   } else if (side.on) {
     side.on = false;
     if (!asked) Command(reply, no, option);
+    // Character mode switched off (a client's "mode line"): the door asks
+    // for it once more; a second switch-off stands.
+    if (character_mode && !side.asked_again) {
+      side.asked_again = true;
+      side.asked = true;
+      Command(reply, yes, option);
+    }
   }
   // A refusal of what we asked for, or of what is already off, needs no answer.
 }
@@ -129,11 +132,13 @@ void TelnetFilter::Negotiate(uint8_t verb, uint8_t option, std::string& reply) {
   switch (verb) {
     case kDo:
     case kDont:
-      Request(ours_[option], verb == kDo, OursAcceptable(option), kWill, kWont, option, reply);
+      Request(ours_[option], verb == kDo, OursAcceptable(option),
+              option == kEcho || option == kSuppressGoAhead, kWill, kWont, option, reply);
       break;
     case kWill:
     case kWont:
-      Request(theirs_[option], verb == kWill, TheirsAcceptable(option), kDo, kDont, option, reply);
+      Request(theirs_[option], verb == kWill, TheirsAcceptable(option),
+              option == kSuppressGoAhead, kDo, kDont, option, reply);
       break;
     default:
       break;

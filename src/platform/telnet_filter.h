@@ -1,14 +1,18 @@
 // The telnet protocol on a caller's connection, as a byte parser of its own:
 // received bytes in, the caller's data bytes and the answers owed to the
 // client out. Commands and subnegotiations never reach the door as keys,
-// also when one is torn across reads; CR NUL and CR LF are one CR (Enter).
-// On the way out, byte FFh is doubled.
+// also when one is torn across reads; CR, CR NUL, CR LF and a bare LF are
+// each one CR (Enter, see enter_keys.h). On the way out, byte FFh is doubled.
+// A client that turns character mode off (echo or go-ahead suppression) is
+// asked for it once more; line mode itself is refused.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "platform/enter_keys.h"
 
 namespace vek {
 
@@ -47,23 +51,25 @@ class TelnetFilter {
   bool Theirs(uint8_t option) const { return theirs_[option].on; }
 
  private:
-  enum class State { kData, kAfterCr, kCommand, kOption, kSub, kSubCommand };
+  enum class State { kData, kCommand, kOption, kSub, kSubCommand };
 
   // One side of an option: whether it is in force, and whether we asked for
   // the change the next answer settles (that answer then needs no reply).
   struct Side {
     bool on = false;
     bool asked = false;
+    bool asked_again = false;  // a character-mode option the client turned off
   };
 
   void DataByte(uint8_t b, std::string& data);
   void Negotiate(uint8_t verb, uint8_t option, std::string& reply);
   // The client asks (DO/DONT for our side, WILL/WONT for its own).
-  void Request(Side& side, bool wanted, bool acceptable, uint8_t yes, uint8_t no, uint8_t option,
-               std::string& reply);
+  void Request(Side& side, bool wanted, bool acceptable, bool character_mode, uint8_t yes,
+               uint8_t no, uint8_t option, std::string& reply);
 
   State state_ = State::kData;
   uint8_t verb_ = 0;
+  EnterKeys enter_;
   std::array<Side, 256> ours_{};
   std::array<Side, 256> theirs_{};
 };

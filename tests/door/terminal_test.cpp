@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/signals.h"
@@ -50,7 +52,7 @@ TEST(DoorOutput, ColourGotoClearAndLineEndBytesWithAnsi) {
 
   f.ClearSent();
   f.door->DoorClearScreen();
-  EXPECT_EQ(f.Sent(), "\x1b[2J");
+  EXPECT_EQ(f.Sent(), "\x1b[2J\x1b[H");  // xterm-type terminals do not home on the clear alone
   EXPECT_EQ(f.Text(2, 24, 8), "John Doe");  // status rows drawn again
 }
 
@@ -290,23 +292,26 @@ TEST(WaitRemoteByte, CarrierLossEndsSilently) {
   EXPECT_FALSE(f.ScreenHas("Carrier"));
 }
 
-TEST(Probes, AnsiAndRipAnswersAreTakenWhole) {
-  const std::string ansi_probe = "\x1b[6n\b \b\b \b\b \b\b \b";
-  const std::string rip_probe = "\x1b[!\b \b\b \b\b \b";
+const std::string kAnsiProbe = "\x1b[6n\b \b\b \b\b \b\b \b";
+const std::string kRipProbe = "\x1b[!\b \b\b \b\b \b";
+
+TEST(Probes, AnsiAndRipAnswersAreTakenWholeAndEndTheWaitWhenComplete) {
   struct {
     bool rip;
     std::string answer;  // empty: silence
     int32_t baud;
     bool expected;
-    int64_t waited_ms;  // until the result
+    int64_t waited_ms;  // until the result; answers arrive at 100 ms
   } cases[] = {
-      {false, "\x1b[12;40R", 14400, true, 0},
+      {false, "\x1b[12;40R", 14400, true, 100},
+      {false, "\x1b[12;40", 14400, true, 1100},  // never ends: a second of silence
       {false, "", 14400, false, 2967},
       {false, "", 1200, false, 5934},
-      {false, "garbage", 14400, false, 0},
-      {true, "RIPSCRIP015400", 14400, true, 0},
+      {false, "garbage", 14400, false, 100},
+      {true, "RIPSCRIP015400", 14400, true, 100},
+      {true, "RIPTERM", 14400, true, 1100},
       {true, "", 2400, false, 2967},
-      {true, "\x1b[0R", 14400, false, 0},
+      {true, "\x1b[0R", 14400, false, 100},
   };
   for (const auto& c : cases) {
     DoorFixture f(true);
@@ -315,13 +320,43 @@ TEST(Probes, AnsiAndRipAnswersAreTakenWhole) {
     if (!c.answer.empty()) f.CallerKeys(c.answer, 100);
     bool found = c.rip ? f.door->DetectRip() : f.door->DetectAnsi();
     EXPECT_EQ(found, c.expected) << c.answer;
-    EXPECT_EQ(f.Sent(), c.rip ? rip_probe : ansi_probe);
+    EXPECT_EQ(f.Sent(), c.rip ? kRipProbe : kAnsiProbe);
     if (c.expected) {
       EXPECT_FALSE(f.line.ComDataWaiting()) << "the answer is consumed";
-    } else {
-      EXPECT_NEAR(static_cast<double>(f.NowMs()), 100.0 * (c.waited_ms == 0) + c.waited_ms, 60)
-          << c.baud;
     }
+    EXPECT_NEAR(static_cast<double>(f.NowMs()), c.waited_ms, 60) << c.answer << " " << c.baud;
+  }
+}
+
+TEST(Probes, BothProbesGoOutTogetherAndTheAnswersAreReadInOrder) {
+  struct {
+    const char* terminal;
+    std::vector<std::pair<std::string, int64_t>> answers;  // bytes and when they arrive
+    bool rip, ansi;
+    int64_t waited_ms;
+    std::string left;  // what stays for the caller's keys
+  } cases[] = {
+      {"ANSI at once", {{"\x1b[1;1R", 20}}, false, true, 20, ""},
+      {"RIP and ANSI", {{"RIPSCRIP015400\x1b[1;1R", 20}}, true, true, 20, ""},
+      {"RIP text torn", {{"RIPSC", 20}, {"RIP015400", 300}, {"\x1b[5;9R", 400}}, true, true, 400, ""},
+      {"short RIP text", {{"RIPTERM\x1b[1;1R", 20}}, true, true, 20, ""},
+      {"RIP, no ANSI", {{"RIPSCRIP015400", 20}}, true, false, 2987, ""},
+      {"ANSI after 2 s", {{"\x1b[24;80R", 2000}}, false, true, 2000, ""},
+      {"nothing", {}, false, false, 2967, ""},
+      {"key after the report", {{"\x1b[1;1Ry", 20}}, false, true, 20, "y"},
+  };
+  for (const auto& c : cases) {
+    DoorFixture f(true);
+    f.CallerKeys("typed ahead");
+    for (const auto& [bytes, at] : c.answers) f.CallerKeys(bytes, at);
+    Door::TerminalProbe found = f.door->ProbeTerminal();
+    EXPECT_EQ(f.Sent(), kRipProbe + kAnsiProbe) << c.terminal;
+    EXPECT_EQ(found.rip, c.rip) << c.terminal;
+    EXPECT_EQ(found.ansi, c.ansi) << c.terminal;
+    EXPECT_NEAR(static_cast<double>(f.NowMs()), c.waited_ms, 60) << c.terminal;
+    std::string left;
+    while (f.door->RemoteByteWaiting()) left.push_back(static_cast<char>(f.door->ReadRemoteKey()));
+    EXPECT_EQ(left, c.left) << c.terminal;
   }
 }
 
@@ -329,6 +364,9 @@ TEST(Probes, LocalSessionNeedsNoProbe) {
   DoorFixture f(false);
   EXPECT_TRUE(f.door->DetectAnsi());
   EXPECT_FALSE(f.door->DetectRip());
+  Door::TerminalProbe found = f.door->ProbeTerminal();
+  EXPECT_TRUE(found.ansi);
+  EXPECT_FALSE(found.rip);
   EXPECT_EQ(f.NowMs(), 0);
 }
 

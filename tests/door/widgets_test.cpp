@@ -170,6 +170,40 @@ TEST_F(TextFileTest, MissingFileShowsOnlyThePrompt) {
   EXPECT_TRUE(f.ScreenHas("[C]ontinue, [S]top, [N]onstop"));
 }
 
+TEST(TextFileClears, AFormFeedIsTheDoorsClearAndAFullPageTakesStatusRow24) {
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("vek_feed_" + std::to_string(::getpid()) + ".TXT"))
+                               .string();
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "\fHEADING\r\n";
+    for (int i = 2; i <= 30; ++i) out << "line " << i << "\r\n";
+  }
+  for (bool ansi : {true, false}) {
+    DoorFixture f(/*remote=*/true, ansi);
+    Widgets w(*f.door, "Test BBS");
+    f.door->DoorWrite("old text");
+    f.ClearSent();
+    f.CallerKeys("s", 1500);
+    w.ShowTextFile(path, 23);
+    // The file's bytes but its form feed: with ANSI that is the clear that homes.
+    EXPECT_EQ(f.Sent().substr(0, ansi ? 14 : 8), ansi ? "\x1b[2J\x1b[HHEADING" : "\fHEADING") << ansi;
+    if (ansi) {
+      EXPECT_EQ(f.Sent().find('\f'), std::string::npos);
+    }
+    // The sysop saw the page whole at the prompt: its heading on row 1, the
+    // prompt on row 24, the status on row 25.
+    EXPECT_EQ(f.presented.RowText(1).substr(0, 7), "HEADING") << ansi;
+    EXPECT_EQ(f.presented.RowText(23).substr(0, 7), "line 23") << ansi;
+    EXPECT_EQ(f.presented.RowText(24).substr(0, 11), "[C]ontinue,") << ansi;
+    EXPECT_EQ(f.presented.RowText(25).substr(1, 15), "Security Level:") << ansi;
+    // Afterwards both status rows are back.
+    EXPECT_EQ(f.door->LocalTextRows(), 23);
+    EXPECT_EQ(f.Text(2, 24, 8), "John Doe");
+  }
+  std::filesystem::remove(path);
+}
+
 TEST_F(WidgetsTest, FatalErrorBoxCentresAndEndsWithCodeTwo) {
   w.SetQuiet(true);
   const std::string message = std::string(3, 'a') + std::string(54, 'm') + std::string(3, 'z');

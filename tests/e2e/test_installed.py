@@ -25,6 +25,7 @@ from test_telnet_link import TELNET, door_pids, free_port, gone_within
 from vekterm import BUILD_DIR, SOURCE_DIR, Caller, SysopPane, checked_terminal
 
 PROGRAMS = ["VEKOIL", "VOIBBS", "PKZIP", "PKUNZIP", "setup"]
+SCRIPTS = ["vekoil-example-league", "vekoil-league-night"]  # the league's night
 UNITS = ["vekoil.socket", "vekoil@.service"]
 MAN_PAGES = ["VEKOIL.1", "VOIBBS.1", "setup.1", "PKZIP.1"]
 
@@ -36,7 +37,7 @@ def project_version():
 
 def layout(prefix):
     """The install layout every install and the package share, under `prefix`."""
-    files = (["bin/" + p for p in PROGRAMS] +
+    files = (["bin/" + p for p in PROGRAMS + SCRIPTS] +
              ["share/vekoil/VEKOIL.HLP", "share/vekoil/SAMPLE.BAT"] +
              ["share/man/man1/%s.gz" % p for p in MAN_PAGES + ["PKUNZIP.1"]] +
              ["lib/systemd/system/" + u for u in UNITS] +

@@ -142,34 +142,22 @@ def test_hang_up_ends_the_session_with_code_zero(caller_and_demo, when):
     assert (code, out) == (0, "ended 0\n")
 
 
-def answer_rip(caller, reply, until, timeout=20.0):
-    """A RIP terminal: pyte answers the cursor report, and the probe "ESC[!" gets `reply`."""
-    deadline = time.time() + timeout
-    answered = False
-    while time.time() < deadline and until not in caller.text():
-        if not answered and b"\x1b[!" in caller.raw:
-            os.write(caller.master, reply)
-            answered = True
-        caller.pump(0.05)
-
-
 @pytest.mark.parametrize("terminal, answer_ansi, rip_reply, result", [
     ("ANSI terminal", True, None, "ANSI=1 RIP=0 LEFT=0"),
     ("silent line", False, None, "ANSI=0 RIP=0 LEFT=0"),
-    ("RIP terminal", True, b"RIPSCRIP015400", "ANSI=1 RIP=1 LEFT=0"),
+    ("RIP terminal", True, "RIPSCRIP015400", "ANSI=1 RIP=1 LEFT=0"),
 ])
 def test_probes_tell_the_terminal_and_take_its_whole_answer(
         caller_and_demo, terminal, answer_ansi, rip_reply, result):
-    caller, proc = caller_and_demo("probe", answer_ansi=answer_ansi)
-    if rip_reply:
-        answer_rip(caller, rip_reply, "ANSI=")
+    # A RIP terminal answers both probes, in the order they came.
+    caller, proc = caller_and_demo("probe", answer_ansi=answer_ansi, rip_answer=rip_reply)
     caller.wait_for("ANSI=")
     assert result in caller.text(), terminal
     code, out = finish(proc)
     assert (code, out) == (0, result + "\nexit 0\n"), terminal
-    # Both probes went out, each followed by the bytes that wipe it off a plain terminal.
-    assert b"\x1b[!" + b"\b \b" * 3 in caller.raw
-    assert b"\x1b[6n" + b"\b \b" * 4 in caller.raw
+    # Both probes went out together, each followed by the bytes that wipe it off a plain
+    # terminal.
+    assert b"\x1b[!" + b"\b \b" * 3 + b"\x1b[6n" + b"\b \b" * 4 in caller.raw
 
 
 def hold_and_check(caller):

@@ -70,14 +70,25 @@ def faketime_env(when, env=None, frozen=False):
     return out
 
 
-class BbsScreen(pyte.Screen):
-    """A screen that clears the way a BBS caller's terminal does.
+class XtermScreen(pyte.Screen):
+    """A caller's terminal as xterm, tmux, PuTTY, the Linux console and most terminals
+    today are (pyte's own model): "ESC[2J" clears the screen but leaves the cursor where
+    it was, and a form feed is a line feed.
 
-    BBS terminal programs follow ANSI.SYS: "ESC[2J" clears the screen and puts the
-    cursor at the top left, and a form feed clears the screen as well. pyte follows
-    the VT100, which leaves the cursor where it was on "ESC[2J" and takes a form
-    feed for a line feed; the door's screens are drawn for the former.
-    """
+    With `rip_answer` set, the terminal is a RIP terminal: it answers the query "ESC[!"
+    with those bytes, in order with its other answers."""
+
+    rip_answer = None
+
+    def rip_query(self, *args, **kwargs):
+        if self.rip_answer:
+            self.write_process_input(self.rip_answer)
+
+
+class BbsScreen(XtermScreen):
+    """A screen that clears the way ANSI.SYS and old BBS terminal programs do: "ESC[2J"
+    clears the screen and puts the cursor at the top left, and a form feed clears the
+    screen as well."""
 
     def erase_in_display(self, how=0, *args, **kwargs):
         super().erase_in_display(how, *args, **kwargs)
@@ -88,7 +99,11 @@ class BbsScreen(pyte.Screen):
         self.erase_in_display(2)
 
 
-class BbsStream(pyte.Stream):
+class XtermStream(pyte.Stream):
+    csi = dict(pyte.Stream.csi, **{"!": "rip_query"})
+
+
+class BbsStream(XtermStream):
     basic = dict(pyte.Stream.basic, **{"\x0c": "form_feed"})
 
 
@@ -115,12 +130,16 @@ class ScreenReader:
 
 
 class Caller(ScreenReader):
-    """A caller's terminal: a pty master rendered by pyte (80x25) as a BBS terminal.
+    """A caller's terminal: a pty master rendered by pyte (80x25).
 
-    `encoding` is the terminal's character set (code page 437, or "utf-8"). Given `fd`
-    (a connected socket), the caller sits on that instead of a pty."""
+    `terminal` is "xterm" (a clear does not home the cursor, as on xterm-type terminals)
+    or "bbs" (ANSI.SYS: the clear homes, a form feed clears). `rip_answer` makes it a RIP
+    terminal (see XtermScreen). `encoding` is the terminal's character set (code page 437,
+    or "utf-8"). Given `fd` (a connected socket), the caller sits on that instead of a
+    pty."""
 
-    def __init__(self, answer_ansi=True, rows=25, cols=80, encoding="cp437", fd=None):
+    def __init__(self, answer_ansi=True, rows=25, cols=80, encoding="cp437", fd=None,
+                 terminal="xterm", rip_answer=None):
         if fd is None:
             self.master, slave = os.openpty()
             tty.setraw(slave)
@@ -130,8 +149,10 @@ class Caller(ScreenReader):
             self.master, self._slave, self.path = fd, None, None
         self.encoding = encoding
         self._decoder = codecs.getincrementaldecoder(encoding)()
-        self.screen = BbsScreen(cols, rows)
-        self.stream = BbsStream(self.screen)
+        bbs = terminal == "bbs"
+        self.screen = (BbsScreen if bbs else XtermScreen)(cols, rows)
+        self.screen.rip_answer = rip_answer
+        self.stream = (BbsStream if bbs else XtermStream)(self.screen)
         self.raw = bytearray()
         if answer_ansi:
             self.screen.write_process_input = self._reply

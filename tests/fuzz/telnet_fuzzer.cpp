@@ -2,7 +2,8 @@
 // where the rest is cut into two reads. Whatever the cut, the caller's data
 // and the answers are the same as for one read; every answer is a whole
 // three-byte negotiation; and the door's own output, escaped, comes back as
-// itself (CR aside, which pairs with the next byte).
+// itself (CR aside, which pairs with the next byte, and LF, which is Enter
+// and reads back as CR).
 #include <string>
 
 #include "fuzz_support.h"
@@ -40,6 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vek::TelnetFilter back;
   std::string back_data, back_reply;
   back.Receive(vek::TelnetFilter::EscapeOutput(plain), back_data, back_reply);
-  vek::fuzz::Require(back_data == plain && back_reply.empty(), "escaped output reads back whole");
+  std::string expected = plain;
+  for (char& c : expected) {
+    if (c == '\n') c = '\r';
+  }
+  vek::fuzz::Require(back_data == expected && back_reply.empty(), "escaped output reads back whole");
   return 0;
 }

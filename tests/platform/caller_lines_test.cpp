@@ -103,12 +103,14 @@ TEST_F(SocketPair, AFloodOfRequestsIsAnsweredReadByRead) {
   }
 }
 
-TEST_F(SocketPair, PlainLineIsBytesAsTheyAreWithXonXoff) {
+TEST_F(SocketPair, PlainLineIsBytesAsTheyAreWithXonXoffAndOneEnterPerLineEnd) {
   StreamLine line(door(), door(), {}, clock_);
   line.ComOpen(0);
   EXPECT_EQ(ReadAvailable(caller(), 50), "");  // no negotiation without telnet
-  Write(caller(), "\xff\xfb\x01\r\n");
-  EXPECT_EQ(ReadLine(line), "\xff\xfb\x01\r\n");
+  Write(caller(), "\xff\xfb\x01\r\na\nb\r");
+  Write(caller(), std::string("\0c\r", 3));
+  Write(caller(), "\nd");
+  EXPECT_EQ(ReadLine(line), "\xff\xfb\x01\ra\rb\rc\rd");
   line.ComSendBytes("\xff");
   EXPECT_EQ(ReadAvailable(caller()), "\xff");
   Write(caller(), "\x13");  // XOFF, then a hang-up ends the hold

@@ -48,6 +48,8 @@ TEST(TelnetFilter, CommandsAndReportsNeverReachTheDataAtAnyCut) {
       {B({'x', kIac, kIac, 'y'}), B({'x', 0xFF, 'y'})},
       {"1\r\n2\r" + B({0}) + "3\r4", "1\r2\r3\r4"},  // CR LF and CR NUL are one Enter
       {"\r\r\n", "\r\r"},
+      {"1\n2\n\n3\r\n\n", "1\r2\r\r3\r\r"},  // a bare LF (line mode) is Enter too
+      {"\r" + B({kIac, 241}) + "\n", "\r"},
   };
   for (const Case& c : cases) {
     for (size_t cut = 0; cut <= c.input.size(); ++cut) {
@@ -83,11 +85,32 @@ TEST(TelnetFilter, OpeningAsksForCharacterModeAndAnswersSettleWithoutLoops) {
       {B({kIac, kWill, kNaws}), B({kIac, kDont, kNaws})},
       {B({kIac, kDo, 24}), B({kIac, kWont, 24})},
       {B({kIac, kWont, 24}), ""},
-      {B({kIac, kDont, kEcho}), B({kIac, kWont, kEcho})},
-      {B({kIac, kDont, kEcho}), ""},
+      {B({kIac, kDont, kEcho}), B({kIac, kWont, kEcho, kIac, kWill, kEcho})},  // asked once more
+      {B({kIac, kDont, kEcho}), ""},  // refused: it stays off
       {B({kIac, kDo, kEcho}), B({kIac, kWill, kEcho})},
+      {B({kIac, kDont, kEcho}), B({kIac, kWont, kEcho})},  // the second switch-off stands
+      {B({kIac, kWill, 34}), B({kIac, kDont, 34})},        // line mode is refused
   };
   for (const Case& c : cases) EXPECT_EQ(Feed(f, c.input).reply, c.reply);
+}
+
+TEST(TelnetFilter, ModeLineFromTheClientIsAskedBackToCharacterModeOnce) {
+  // What a BSD-style client sends for "mode line" when the server refused
+  // line mode: go-ahead and echo off, line mode offered.
+  const std::string mode_line = B({kIac, kDont, kSuppressGoAhead, kIac, kWill, 34, kIac, kDont, kEcho});
+  TelnetFilter f;
+  f.Opening();
+  Feed(f, B({kIac, kDo, kEcho, kIac, kDo, kSuppressGoAhead, kIac, kWill, kSuppressGoAhead}));
+  EXPECT_EQ(Feed(f, mode_line).reply,
+            B({kIac, kWont, kSuppressGoAhead, kIac, kWill, kSuppressGoAhead, kIac, kDont, 34, kIac,
+               kWont, kEcho, kIac, kWill, kEcho}));
+  // The client agrees: character mode again, with no further answers.
+  EXPECT_EQ(Feed(f, B({kIac, kDo, kSuppressGoAhead, kIac, kDo, kEcho})).reply, "");
+  EXPECT_TRUE(f.Ours(kEcho) && f.Ours(kSuppressGoAhead));
+  // "mode line" a second time is acknowledged only.
+  EXPECT_EQ(Feed(f, mode_line).reply,
+            B({kIac, kWont, kSuppressGoAhead, kIac, kDont, 34, kIac, kWont, kEcho}));
+  EXPECT_FALSE(f.Ours(kEcho) || f.Ours(kSuppressGoAhead));
 }
 
 TEST(TelnetFilter, OutputDoublesFFh) {

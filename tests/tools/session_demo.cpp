@@ -93,8 +93,9 @@ void ScreenMode(Door& door) {
 }
 
 std::string ProbeMode(Door& door) {
-  bool rip = door.DetectRip();
-  bool ansi = door.DetectAnsi();
+  Door::TerminalProbe found = door.ProbeTerminal();
+  bool rip = found.rip;
+  bool ansi = found.ansi;
   bool left = door.RemoteByteWaiting();
   std::string result = std::string("ANSI=") + (ansi ? "1" : "0") + " RIP=" + (rip ? "1" : "0") +
                        " LEFT=" + (left ? "1" : "0");
