@@ -4,7 +4,10 @@
 // file lands in the directory itself. An archive that names a file outside
 // the directory ("../x", "/tmp/x", "C:\x") is refused whole, and only plain
 // files are moved in (never links), so nothing is written anywhere else.
-// Exit code 0 on success, non-zero on failure.
+// An archive with more than 64 entries, an entry larger than 1 MB or more
+// than 10 MB in all is refused unread, and no file unpacked may grow past
+// 1 MB whatever the archive states. Exit code 0 on success, non-zero on
+// failure.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,9 +17,11 @@
 #include "apps/program_help.h"
 #include "platform/child_process.h"
 #include "platform/files.h"
+#include "platform/work_dirs.h"
 #include "text/format.h"
 #include "transport/file_moves.h"
 #include "transport/programs.h"
+#include "transport/zip_listing.h"
 
 namespace {
 
@@ -70,6 +75,13 @@ std::string Named(std::string text, const std::string& link, const std::string& 
 // 0, or the code of the failure.
 int Unpack(const std::string& unzip, const std::string& shown, const std::string& archive,
            const std::string& staging) {
+  // Bounds first, from the archive's own listing: nothing is unpacked from
+  // an archive far larger than any the league sends.
+  const std::string out_of_bounds = vek::ArchiveFileOutOfBounds(archive);
+  if (!out_of_bounds.empty()) {
+    Print("PKUNZIP: " + shown + " is refused: " + out_of_bounds + "\n");
+    return kUnsafe;
+  }
   // The names as stored, before unzip's own clean-up of them.
   Run list = RunCaptured({unzip, "-Z1", archive});
   if (list.code != 0) {
@@ -111,6 +123,9 @@ int main(int argc, char** argv) {
     Print("PKUNZIP: directory " + dir + " does not exist\n");
     return kNoDirectory;
   }
+  // Sizes an archive states may be false: no file unzip writes may grow
+  // past the bound on an entry.
+  vek::LimitWrittenFileSize(static_cast<int64_t>(vek::kMaxArchiveEntrySize));
   const char* path_env = std::getenv("PATH");
   const std::string unzip = vek::FindOnPath("unzip", path_env ? path_env : "");
   if (unzip.empty()) {
@@ -123,7 +138,10 @@ int main(int argc, char** argv) {
   // fixed name to the archive instead, in a private folder inside the
   // target, whose "files" folder takes the unpacked files.
   std::string work;
-  if (vek::MakeUniqueDirectory(dir + "/.pkunzip-", work) != 0) {
+  // The folder's name carries this process's id, so that one a killed run
+  // left can be told from one in use.
+  if (vek::MakeUniqueDirectory(dir + "/.pkunzip-" + std::to_string(vek::CurrentProcessId()) + "-",
+                               work) != 0) {
     Print("PKUNZIP: cannot create a folder in " + dir + "\n");
     return kNoDirectory;
   }

@@ -10,6 +10,8 @@
 #include "apps/program_help.h"
 #include "platform/child_process.h"
 #include "platform/files.h"
+#include "platform/work_dirs.h"
+#include "transport/file_moves.h"
 #include "transport/programs.h"
 
 namespace {
@@ -52,12 +54,24 @@ int main(int argc, char** argv) {
     std::printf("PKZIP: zip (Info-ZIP) is not installed\n");
     return kNoZip;
   }
+  // zip builds the new archive in a temporary file: it goes into a folder
+  // beside the archive whose name carries this process's id, so the league
+  // utility can remove what a killed run left there.
+  const std::string archive_dir = vek::DirectoryOf(archive);
+  std::string temp_dir;
+  if (vek::MakeUniqueDirectory(
+          vek::JoinPath(archive_dir, ".pkzip-" + std::to_string(vek::CurrentProcessId()) + "-"),
+          temp_dir) != 0) {
+    std::printf("PKZIP: cannot create a folder beside %s\n", archive.c_str());
+    return kNoZip;
+  }
   // -j: names only, no folders; -nw: the names are taken literally.
-  std::vector<std::string> args{zip, "-j", "-nw", NotAnOption(archive)};
+  std::vector<std::string> args{zip, "-j", "-nw", "-b", temp_dir, NotAnOption(archive)};
   args.insert(args.end(), files.begin(), files.end());
   vek::ChildResult result = vek::RunChild(
       args, [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); });
   std::fflush(stdout);
+  vek::DeleteTree(temp_dir);
   if (!result.started) return kNoZip;
   return result.exit_code;
 }

@@ -437,6 +437,9 @@ Door::TerminalProbe Door::ProbeTerminal() {
   }
   SendProbe(std::string(kRipProbe) + std::string(kAnsiProbe));
   int first = WaitRemoteByte(ProbeSeconds());
+  // A terminal silent through the RIP probe's wait still gets the ANSI
+  // probe's own wait before it counts as answering nothing.
+  if (first == -1) first = WaitRemoteByte(ProbeSeconds());
   if (first == 'R') {
     found.rip = true;
     first = TakeRipAnswer();

@@ -168,6 +168,12 @@ inline constexpr std::string_view kLeagueFullMessage = "Sorry, only 50 BBSs can 
 inline constexpr std::string_view kBbsListMissingMessage = "MASTIBBS.DAT File Not Found!!!";
 inline constexpr std::string_view kBbsNotInListMessage = "BBS not found in InterBBS List!!!";
 
+// A BBS list file of `size` bytes holds its header and whole records.
+constexpr bool BbsListSizeWhole(int64_t size) {
+  return size >= static_cast<int64_t>(kBbsListEntrySize) &&
+         size % static_cast<int64_t>(kBbsListEntrySize) == 0;
+}
+
 // A league number names a BBS of a list of `record_count` records when
 // 1 <= number <= record_count - 1.
 bool LeagueNumberInRange(int32_t number, int32_t record_count);

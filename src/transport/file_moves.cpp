@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/work_dirs.h"
 
 namespace vek {
 namespace {
@@ -61,15 +62,24 @@ void DeleteIfExists(const std::string& path) {
   if (kind != EntryKind::kNone && kind != EntryKind::kDirectory) RemoveFile(path);
 }
 
+bool HoldsProgramDirectory(const std::string& dir) {
+  return DirectoryHolds(dir, WorkingDirectory());
+}
+
 bool DeleteTree(const std::string& dir) {
   std::string path = WithoutTrailingSlash(dir);
-  if (path.empty() || !DeleteEntries(path, true)) return false;
-  return path == "/" || RemoveEmptyDirectory(path) == 0;
+  if (path.empty() || HoldsProgramDirectory(path) || !DeleteEntries(path, true)) return false;
+  return RemoveEmptyDirectory(path) == 0;
 }
 
 bool DeleteFilesInTree(const std::string& dir) {
   std::string path = WithoutTrailingSlash(dir);
-  return !path.empty() && DeleteEntries(path, false);
+  return !path.empty() && !HoldsProgramDirectory(path) && DeleteEntries(path, false);
+}
+
+bool EmptyDirectory(const std::string& dir) {
+  std::string path = WithoutTrailingSlash(dir);
+  return !path.empty() && !HoldsProgramDirectory(path) && DeleteEntries(path, true);
 }
 
 bool MakePath(const std::string& dir) {

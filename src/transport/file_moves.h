@@ -21,12 +21,19 @@ int CopyFile(const std::string& source, const std::string& target,
 bool DirectoryExists(const std::string& path);
 // Deletes the file when there is one.
 void DeleteIfExists(const std::string& path);
+// True when `dir` is the program directory (the current one) or one above
+// it, the root among them: no routine here empties such a directory.
+bool HoldsProgramDirectory(const std::string& dir);
 // Deletes everything inside the directory (symbolic links themselves, never
-// what they point to), then the directory itself ("/" is never removed).
-// A trailing "/" is ignored. False when something could not be deleted.
+// what they point to), then the directory itself. A trailing "/" is
+// ignored. False when something could not be deleted, and at once (nothing
+// deleted) for a directory that holds the program directory.
 bool DeleteTree(const std::string& dir);
 // The same, but every directory is kept.
 bool DeleteFilesInTree(const std::string& dir);
+// The same as DeleteTree, but the directory itself is kept: a run killed
+// part way never leaves it missing.
+bool EmptyDirectory(const std::string& dir);
 // Creates the directory and every missing parent (a trailing "/" ignored);
 // true when it exists afterwards.
 bool MakePath(const std::string& dir);

@@ -5,16 +5,24 @@
 
 #include "platform/ascii_case.h"
 #include "platform/files.h"
+#include "platform/work_dirs.h"
 #include "transport/fido_address.h"
 #include "transport/file_moves.h"
 #include "transport/mail_output.h"
 #include "transport/netmail_message.h"
 #include "transport/programs.h"
+#include "transport/zip_listing.h"
 
 namespace vek {
 namespace {
 
 constexpr char kRouteFile[] = "ROUTE.CFG";
+// Beside an archive in INZIP, the address of the mail that brought it.
+constexpr char kSenderNote[] = ".FROM";
+// The folder an archive is unpacked into, named with the process's id.
+constexpr char kUnpackPrefix[] = ".unpack-";
+constexpr int64_t kAttachmentWaitSeconds = 7 * 24 * 60 * 60;
+constexpr int kProgramCannotRun = 127;  // a shell's "command not found"
 
 std::vector<std::string> SplitOn(std::string_view text, char separator) {
   std::vector<std::string> parts;
@@ -81,7 +89,7 @@ Senders ExpectedSenders(const MailContext& context) {
   if (context.IsHost()) {
     bool exists = false;
     for (const RouteLine& route : ParseRoutes(ReadRouteFile(context, exists)))
-      texts.push_back(route.address);
+      if (route.error.empty()) texts.push_back(route.address);
     senders.description = "a downlink listed in ROUTE.CFG";
   } else {
     texts.push_back(context.hub_address);
@@ -107,31 +115,104 @@ void ShowAndLog(const MailContext& context, const std::string& line) {
   Log(context, line);
 }
 
-// Takes one message that is league mail for this BBS from the right sender.
-// False when its attachment is missing: the scan ends there.
-bool TakeLeagueMessage(const MailContext& context, const std::string& message_path,
-                       const std::string& name, std::vector<std::string>* taken) {
+std::string SenderNotePath(const MailContext& context, const std::string& archive) {
+  return InProgramDir(context, context.inzip) + archive + kSenderNote;
+}
+
+std::string ReadSenderNote(const MailContext& context, const std::string& archive) {
+  std::string text;
+  if (ReadWholeFile(SenderNotePath(context, archive), text) != 0) return {};
+  return text;
+}
+
+bool SameSender(const std::string& a, const std::string& b) {
+  std::optional<FidoAddress> x = ParseFidoAddress(a);
+  std::optional<FidoAddress> y = ParseFidoAddress(b);
+  return x && y && *x == *y;
+}
+
+std::string SenderText(const std::string& sender) {
+  return sender.empty() ? "an unknown sender" : Printable(sender);
+}
+
+// A league message whose attachment is not in the inbound directory: when
+// a run killed after taking it left its archive in INZIP, it was taken and
+// goes; else it waits for its file, up to seven days, and is then moved
+// aside where no tosser reads it.
+void AttachmentMissing(const MailContext& context, const std::string& message_path,
+                       const std::string& source, const std::string& name,
+                       const std::string& origin) {
+  const std::string taken = InProgramDir(context, context.inzip) + UpperCase(name);
+  if (IsPlainFile(taken) && SameSender(ReadSenderNote(context, UpperCase(name)), origin)) {
+    ShowAndLog(context, "League message " + message_path + " from " + Printable(origin) + ": " +
+                            taken + " was taken already");
+    DeleteIfExists(message_path);
+    ShowLine(context, "Killing: " + message_path);
+    return;
+  }
+  ShowLine(context, source + " doesn't exist!");
+  Log(context, source + " doesn't exist!!!");
+  Log(context, "You will need to move the file manually");
+  const int64_t age = SecondsSinceModified(message_path, context.clock->Now());
+  if (age < kAttachmentWaitSeconds) return;
+  SetAsideResult aside = SetAsideDamaged(message_path, [](const std::string&) { return true; });
+  if (aside.outcome == SetAside::kMoved) {
+    ShowAndLog(context, "League message " + message_path + " waited 7 days for " + source +
+                            ": set aside as " + aside.kept_as);
+  }
+}
+
+// Takes one message that is league mail for this BBS from the right sender:
+// the attachment is copied into INZIP with a note of its sender beside it,
+// then the attachment and the message are deleted.
+void TakeLeagueMessage(const MailContext& context, const std::string& message_path,
+                       const std::string& name, const std::string& origin,
+                       std::vector<std::string>* taken) {
   std::string source = FindFileNoCase(context.inbound_dir, name);
   if (source.empty()) source = context.inbound_dir + name;
   std::string target = InProgramDir(context, context.inzip) + UpperCase(name);
   ShowLine(context, "Copying " + source + " to " + target);
   if (!IsPlainFile(source)) {
-    ShowLine(context, source + " doesn't exist!");
-    Log(context, source + " doesn't exist!!!");
-    Log(context, "You will need to move the file manually");
-    return false;
+    AttachmentMissing(context, message_path, source, name, origin);
+    return;
   }
   int rc = CopyFile(source, target);
+  if (rc == 0) rc = ReplaceFile(SenderNotePath(context, UpperCase(name)), origin) == 0 ? 0 : 1;
   ShowLine(context, "Return Code: " + std::to_string(rc));
   Log(context, "Copying " + source + " to " + target);
   Log(context, "Return code from copy: " + std::to_string(rc));
   if (rc == 0) {
     if (taken) taken->push_back(BaseNameOf(target));
-    DeleteIfExists(message_path);
     DeleteIfExists(source);
+    DeleteIfExists(message_path);
     ShowLine(context, "Killing: " + message_path);
   }
-  return true;
+}
+
+// Why a message that is league mail for this BBS does not come as its
+// IBBS line says, or "" when its header, its INTL line and its IBBS line
+// agree on the sender and its header is addressed to this BBS.
+std::string ForgedSender(const MailContext& context, const NetmailMessage& message,
+                         const std::string& origin) {
+  std::optional<FidoAddress> from = ParseFidoAddress(origin);
+  std::optional<FidoAddress> own = ParseFidoAddress(context.own_address);
+  if (!from || !own) return "its IBBS line names no sender";
+  if (message.orig_net != from->net || message.orig_node != from->node)
+    return "its header comes from " + std::to_string(message.orig_net) + "/" +
+           std::to_string(message.orig_node) + ", not from " + Printable(origin);
+  if (message.dest_net != own->net || message.dest_node != own->node)
+    return "its header is addressed to " + std::to_string(message.dest_net) + "/" +
+           std::to_string(message.dest_node) + ", not to this BBS";
+  if (const std::string* intl = FirstLineWith(message, "\x01INTL ")) {
+    std::vector<std::string> fields = Fields(intl->substr(intl->find("INTL ") + 5));
+    std::optional<FidoAddress> intl_from =
+        fields.size() > 1 ? ParseFidoAddress(fields[1]) : std::nullopt;
+    if (!intl_from || intl_from->zone != from->zone || intl_from->net != from->net ||
+        intl_from->node != from->node)
+      return "its INTL line comes from " + Printable(fields.size() > 1 ? fields[1] : "") +
+             ", not from " + Printable(origin);
+  }
+  return {};
 }
 
 [[noreturn]] void ProgramFailed(const MailContext& context, const std::string& log_text, int rc) {
@@ -151,46 +232,6 @@ void ExplainMissingProgram(const MailContext& context, std::string_view name, in
       std::string(name) + " was not found: looked for " + ProgramSearchText(name);
   ShowLine(context, text);
   Explain(context, text);
-}
-
-// SendLeagueFiles; with `packed`, the path of an archive already packed from
-// the same OUTFILES, whose copy serves under this archive name (packed anew
-// only when the copy fails). Gives the attachment's path.
-std::string SendArchive(const MailContext& context, const std::string& archive_name,
-                        bool delete_outgoing, bool crash, const std::string& destination,
-                        const std::string& packed) {
-  const std::string status = crash ? "Crash" : "Hold";
-  ClearWindow(context);
-  ShowAndLog(context, "Sending " + UpperCase(archive_name) + " to " + destination + " with " +
-                          status + " Status");
-  // What would stop the message is checked before packing, so that nothing
-  // is deleted from OUTFILES for a message that cannot go.
-  for (const std::string& address : {destination, context.own_address}) {
-    if (!HasNetAndNode(address)) {
-      ShowLine(context, "Net address " + address + " is not in the zone:net/node form");
-      LogFatal(context, "Net address " + address + " is not in the zone:net/node form");
-    }
-  }
-  const std::string attachment = InProgramDir(context, context.outzip) + archive_name;
-  CheckAttachmentPath(context, attachment);
-
-  const std::string outfiles = InProgramDir(context, context.outfiles);
-  if (packed.empty() || (packed != attachment && CopyFile(packed, attachment) != 0)) {
-    int rc = RunProgram("PKZIP", {attachment, outfiles + "*.*"},
-                        [&](std::string_view text) { ShowProgramOutput(context, text); });
-    ExplainMissingProgram(context, "PKZIP", rc);
-    if (rc != 0) ProgramFailed(context, "Error on PKZIP.EXE.  Error Code: ", rc);
-  }
-  if (delete_outgoing) {
-    DeleteTree(outfiles);
-    MakePath(outfiles);
-  }
-  if (!IsPlainFile(attachment)) {
-    ShowLine(context, attachment + " doesn't exist!");
-    LogFatal(context, attachment + " doesn't exist!");
-  }
-  WriteLeagueMessage(context, attachment, destination, crash);
-  return attachment;
 }
 
 }  // namespace
@@ -223,6 +264,11 @@ bool ScanLeagueMail(const MailContext& context, const std::string& extension,
                               " is not from " + senders.description + ": left alone");
       continue;
     }
+    if (std::string forged = ForgedSender(context, message, origin); !forged.empty()) {
+      ShowAndLog(context, "League message " + path + " from " + Printable(origin) + ": " + forged +
+                              ": left alone");
+      continue;
+    }
     std::string name = AttachmentName(message.subject);
     if (!PlainFileName(name)) {
       ShowAndLog(context, "League message " + path + " names no plain file to take (subject \"" +
@@ -230,11 +276,84 @@ bool ScanLeagueMail(const MailContext& context, const std::string& extension,
       continue;
     }
     found = true;
-    if (!TakeLeagueMessage(context, path, name, taken)) return found;
+    TakeLeagueMessage(context, path, name, origin, taken);
   }
   UnpackArchives(context, extension);
   return found;
 }
+
+namespace {
+
+// True when a message that has not gone yet (in the netmail directory, Local and
+// not Sent) already carries this attachment to this address: a run killed
+// after writing it, run again, packs into the same archive, which that
+// message then carries.
+bool MessageWaiting(const MailContext& context, const std::string& attachment,
+                    const std::string& destination) {
+  const HeaderNetNode to = HeaderAddress(destination);
+  for (const std::string& file : MessageFiles(context.netmail_dir)) {
+    const NetmailMessage m = ReadMessage(context.netmail_dir + file);
+    if (m.subject == attachment && (m.attribute & msg_attr::kLocal) && m.dest_net == to.net &&
+        m.dest_node == to.node && UpperCase(m.to) == UpperCase(context.door_name))
+      return true;
+  }
+  return false;
+}
+
+// Empties OUTFILES, keeping the directory itself; one that holds the
+// program directory is never emptied.
+void EmptyOutfiles(const MailContext& context) {
+  const std::string outfiles = InProgramDir(context, context.outfiles);
+  if (HoldsProgramDirectory(outfiles)) {
+    ShowAndLog(context, outfiles + " holds the program directory: nothing deleted!!!");
+    return;
+  }
+  EmptyDirectory(outfiles);
+}
+
+}  // namespace
+
+namespace {
+
+// SendLeagueFiles; with `packed`, the path of an archive already packed from
+// the same OUTFILES, whose copy serves under this archive name (packed anew
+// only when the copy fails). Gives the attachment's path.
+std::string SendArchive(const MailContext& context, const std::string& archive_name,
+                        bool delete_outgoing, bool crash, const std::string& destination,
+                        const std::string& packed) {
+  const std::string status = crash ? "Crash" : "Hold";
+  ClearWindow(context);
+  ShowAndLog(context, "Sending " + UpperCase(archive_name) + " to " + destination + " with " +
+                          status + " Status");
+  // What would stop the message is checked before packing, so that nothing
+  // is deleted from OUTFILES for a message that cannot go.
+  for (const std::string& address : {destination, context.own_address}) {
+    if (!HasNetAndNode(address)) {
+      ShowLine(context, "Net address " + address + " is not in the zone:net/node form");
+      LogFatal(context, "Net address " + address + " is not in the zone:net/node form");
+    }
+  }
+  const std::string attachment = InProgramDir(context, context.outzip) + archive_name;
+  CheckAttachmentPath(context, attachment);
+
+  const std::string outfiles = InProgramDir(context, context.outfiles);
+  if (packed.empty() || (packed != attachment && CopyFile(packed, attachment) != 0)) {
+    int rc = RunProgram("PKZIP", {attachment, outfiles + "*.*"},
+                        [&](std::string_view text) { ShowProgramOutput(context, text); });
+    ExplainMissingProgram(context, "PKZIP", rc);
+    if (rc != 0) ProgramFailed(context, "Error on PKZIP.EXE.  Error Code: ", rc);
+  }
+  if (delete_outgoing) EmptyOutfiles(context);
+  if (!IsPlainFile(attachment)) {
+    ShowLine(context, attachment + " doesn't exist!");
+    LogFatal(context, attachment + " doesn't exist!");
+  }
+  if (!MessageWaiting(context, attachment, destination))
+    WriteLeagueMessage(context, attachment, destination, crash);
+  return attachment;
+}
+
+}  // namespace
 
 std::vector<WaitingLeagueMessage> WaitingLeagueMessages(const MailContext& context) {
   const Senders senders = ExpectedSenders(context);
@@ -250,6 +369,7 @@ std::vector<WaitingLeagueMessage> WaitingLeagueMessages(const MailContext& conte
     if (UpperCase(message.to) != door || fields.size() < 3 || fields[1] != context.own_address ||
         (tid && tid->find("IBBS / " + door) == std::string::npos) || !senders.Has(fields[2]))
       continue;
+    if (!ForgedSender(context, message, fields[2]).empty()) continue;
     std::string name = AttachmentName(message.subject);
     if (!PlainFileName(name)) continue;
     std::string found = FindFileNoCase(context.inbound_dir, name);
@@ -263,14 +383,43 @@ void SendLeagueFiles(const MailContext& context, const std::string& archive_name
   SendArchive(context, archive_name, delete_outgoing, crash, destination, {});
 }
 
+namespace {
+
+std::string Trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return std::string(text);
+}
+
+}  // namespace
+
 std::vector<RouteLine> ParseRoutes(std::string_view text) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   std::vector<RouteLine> routes;
-  for (std::string line : SplitOn(text, '\n')) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line.front() == ';') continue;
-    std::vector<std::string> fields = SplitOn(line, ';');
+  int number = 0;
+  while (!text.empty()) {
+    // A line ends at CR, LF or CR LF.
+    size_t end = text.find_first_of("\r\n");
+    std::string_view line = text.substr(0, end);
+    if (end == std::string_view::npos) {
+      text = {};
+    } else {
+      text.remove_prefix(end + (text.substr(end, 2) == "\r\n" ? 2 : 1));
+    }
+    ++number;
+    std::string content = Trimmed(line);
+    if (content.empty() || content.front() == ';') continue;
+    std::vector<std::string> fields = SplitOn(content, ';');
     fields.resize(std::max<size_t>(fields.size(), 3));
-    routes.push_back({fields[0], fields[1], UpperCase(fields[2]) == "C"});
+    RouteLine route{Trimmed(fields[0]), Trimmed(fields[1]), UpperCase(Trimmed(fields[2])) == "C",
+                    number, {}};
+    if (!ParseFidoAddress(route.address)) {
+      route.error = "net address " + Printable(route.address) + " is not in the zone:net/node form";
+    } else if (!PlainFileName(route.archive)) {
+      route.error = "archive name \"" + Printable(route.archive) + "\" is not a plain file name";
+    }
+    routes.push_back(std::move(route));
   }
   return routes;
 }
@@ -282,29 +431,117 @@ std::vector<RouteLine> ProcessRoutes(const MailContext& context, const std::stri
     ShowLine(context, std::string(kErrorMark) + "  ERROR:  ROUTE.CFG Does NOT exist!");
     LogFatal(context, "ROUTE.CFG does not exist!!!");
   }
+  const std::vector<RouteLine> routes = ParseRoutes(text);
+  // Every line is checked before anything goes, so a bad line stops the
+  // day's sending whole instead of after some downlinks.
+  for (const RouteLine& route : routes) {
+    if (route.error.empty()) continue;
+    const std::string error =
+        "ROUTE.CFG line " + std::to_string(route.line) + ": " + route.error + "!!!";
+    ShowLine(context, std::string(kErrorMark) + "  ERROR:  " + error);
+    LogFatal(context, error);
+  }
   // Every downlink gets the same OUTFILES: packed for the first, copied for the others.
   std::vector<RouteLine> sent;
   std::string packed;
-  for (const RouteLine& route : ParseRoutes(text)) {
+  for (const RouteLine& route : routes) {
     packed = SendArchive(context, route.archive + "." + extension, false, route.crash,
                          route.address, packed);
     sent.push_back(route);
   }
-  const std::string outfiles = InProgramDir(context, context.outfiles);
-  DeleteTree(outfiles);
-  MakePath(outfiles);
+  EmptyOutfiles(context);
   return sent;
 }
 
+namespace {
+
+// Moves an archive of INZIP aside (NAME.BAD, NAME.BA1, ...: never over an
+// earlier one) with its sender note, and logs why.
+void SetArchiveAside(const MailContext& context, const std::string& name,
+                     const std::string& sender, const std::string& why) {
+  const std::string inzip = InProgramDir(context, context.inzip);
+  SetAsideResult aside = SetAsideDamaged(inzip + name, [](const std::string&) { return true; });
+  const std::string kept = aside.outcome == SetAside::kMoved ? aside.kept_as : inzip + name;
+  ShowAndLog(context, "Archive " + Printable(name) + " from " + SenderText(sender) + " " + why +
+                          ": set aside as " + kept);
+  DeleteIfExists(SenderNotePath(context, name));
+}
+
+// The plain files of a folder, by name.
+std::vector<std::string> PlainFiles(const std::string& dir) {
+  std::vector<std::string> files;
+  std::vector<DirectoryEntry> entries;
+  if (!ListEntries(dir, entries)) return files;
+  for (const DirectoryEntry& entry : entries)
+    if (entry.kind == EntryKind::kFile) files.push_back(entry.name);
+  return files;
+}
+
+// Puts an unpacked file into INFILES whole, replacing one of its name.
+int Install(const std::string& from, const std::string& to) {
+  std::string bytes;
+  if (int err = ReadWholeFile(from, bytes)) return err;
+  return ReplaceFile(to, bytes);
+}
+
+}  // namespace
+
 void UnpackArchives(const MailContext& context, const std::string& extension) {
   const std::string inzip = InProgramDir(context, context.inzip);
+  const std::string infiles = InProgramDir(context, context.infiles);
+  const std::string unpack_prefix = kUnpackPrefix + std::to_string(CurrentProcessId()) + "-";
+  RemoveLeftovers(inzip, {kUnpackPrefix});
+  // A note whose archive is gone is what a run killed after unpacking left.
+  for (const std::string& name : MatchingNames(inzip, std::string("*") + kSenderNote)) {
+    const std::string archive = name.substr(0, name.size() - std::string(kSenderNote).size());
+    if (FindFileNoCase(inzip, archive).empty()) DeleteIfExists(inzip + name);
+  }
   for (const std::string& name : MatchingNames(inzip, "*." + extension)) {
     if (!IsPlainFile(inzip + name)) continue;
-    int rc = RunProgram("PKUNZIP", {"-o", inzip + name, InProgramDir(context, context.infiles)},
+    const std::string sender = ReadSenderNote(context, name);
+    if (std::string bounds = ArchiveFileOutOfBounds(inzip + name); !bounds.empty()) {
+      SetArchiveAside(context, name, sender, "is refused: " + bounds);
+      continue;
+    }
+    std::string staging;
+    if (int err = MakeUniqueDirectory(inzip + unpack_prefix, staging)) RunTimeError(err);
+    staging += "/";
+    int rc = RunProgram("PKUNZIP", {"-o", inzip + name, staging},
                         [&](std::string_view text) { ShowProgramOutput(context, text); });
-    ExplainMissingProgram(context, "PKUNZIP", rc);
-    if (rc != 0) ProgramFailed(context, "Error on PKUNZIP.EXE.  Error Code = ", rc);
+    if (rc == kProgramNotFound || rc == kProgramCannotRun) {
+      DeleteTree(staging);
+      ExplainMissingProgram(context, "PKUNZIP", rc);
+      ProgramFailed(context, "Error on PKUNZIP.EXE.  Error Code = ", rc);
+    }
+    if (rc != 0) {
+      // One damaged archive must not stop the others, nor every later night.
+      ShowLine(context, std::string(kErrorMark) + "  ERROR:  Errorcode:= " + std::to_string(rc));
+      Log(context, "Error on PKUNZIP.EXE.  Error Code = " + std::to_string(rc));
+      SetArchiveAside(context, name, sender, "could not be unpacked");
+      DeleteTree(staging);
+      continue;
+    }
+    UnpackedArchive unpacked{name, sender, staging, PlainFiles(staging)};
+    UnpackReview review;
+    if (context.review_unpacked) {
+      review = context.review_unpacked(unpacked);
+    } else {
+      review.install = unpacked.files;
+    }
+    if (!review.refusal.empty()) {
+      SetArchiveAside(context, name, sender, "is refused: " + review.refusal);
+      DeleteTree(staging);
+      continue;
+    }
+    for (const std::string& file : review.install) {
+      if (int err = Install(staging + file, infiles + file)) {
+        DeleteTree(staging);
+        RunTimeError(err);
+      }
+    }
+    DeleteTree(staging);
     DeleteIfExists(inzip + name);
+    DeleteIfExists(SenderNotePath(context, name));
   }
 }
 

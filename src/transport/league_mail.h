@@ -14,11 +14,14 @@ namespace vek {
 
 // Takes the league messages addressed to this BBS from the netmail
 // directory: checks the sender (the hub on a node, a ROUTE.CFG downlink on
-// the host), copies each attachment from the inbound directory into INZIP,
-// deletes the message and the attachment, then unpacks every "*.<extension>"
-// archive of INZIP into INFILES. True when at least one message was league
-// mail for this BBS. `taken`, when given, receives the names of the
-// archives copied into INZIP.
+// the host; the header, INTL and IBBS lines must agree on it and the header
+// be addressed to this BBS), copies each attachment from the inbound
+// directory into INZIP with a note of its sender, deletes the attachment
+// and the message, then unpacks every "*.<extension>" archive of INZIP into
+// INFILES. A message whose attachment is missing stays and the scan goes
+// on; after seven days it is set aside (N.BAD). True when at least one
+// message was league mail for this BBS. `taken`, when given, receives the
+// names of the archives copied into INZIP.
 bool ScanLeagueMail(const MailContext& context, const std::string& extension,
                     std::vector<std::string>* taken = nullptr);
 
@@ -44,19 +47,31 @@ struct RouteLine {
   std::string address;
   std::string archive;  // base name, the extension is added when sending
   bool crash = false;
+  int line = 0;         // its line number in the file
+  std::string error;    // why the line cannot be used; empty when it can
 };
-// The downlinks of a ROUTE.CFG text: empty lines and lines starting with
-// ";" are skipped; fields are untrimmed, a missing one is empty.
+// The downlinks of a ROUTE.CFG text: lines end at CR, LF or CR LF, a
+// byte-order mark before the first is skipped, blank lines and lines
+// starting with ";" are skipped, and blanks around fields are dropped (a
+// missing field is empty). A line whose address is not zone:net/node, or
+// whose archive name is not a plain file name (empty, "/", "\", "..",
+// control characters), carries its error.
 std::vector<RouteLine> ParseRoutes(std::string_view text);
 
 // Sends OUTFILES to every downlink in the program directory's ROUTE.CFG
-// (fatal when it is missing), then empties OUTFILES. OUTFILES is packed
-// once; every further downlink gets a copy of that archive under its own
-// name. Gives the downlinks sent to.
+// (fatal when it is missing or a line of it is wrong, before anything is
+// sent), then empties OUTFILES. OUTFILES is packed once; every further
+// downlink gets a copy of that archive under its own name. A downlink whose
+// message has not gone yet gets no second one: its archive is packed again.
+// Gives the downlinks sent to.
 std::vector<RouteLine> ProcessRoutes(const MailContext& context, const std::string& extension);
 
-// Unpacks every "*.<extension>" archive of INZIP into INFILES, newer files
-// replacing older ones, and deletes each archive once unpacked.
+// Unpacks every "*.<extension>" archive of INZIP, each into a folder of its
+// own, and moves its files (those the context's review lets through) into
+// INFILES, newer files replacing older ones; then deletes the archive. An
+// archive out of bounds (zip_listing.h), one PKUNZIP fails on, or one the
+// review refuses is set aside in INZIP (NAME.BAD, ...) and logged, and the
+// others go on; only a PKUNZIP that cannot be run is fatal.
 void UnpackArchives(const MailContext& context, const std::string& extension);
 
 // A league directory (INFILES, OUTFILES, OUTZIP, INZIP) with the program

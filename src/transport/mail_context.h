@@ -7,10 +7,27 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/clock.h"
 
 namespace vek {
+
+// One archive of INZIP once unpacked into a folder of its own, before any
+// of its files reaches INFILES.
+struct UnpackedArchive {
+  std::string name;                // the archive's name in INZIP
+  std::string sender;              // the address whose mail brought it; "" when unknown
+  std::string dir;                 // the folder holding its files, ending with "/"
+  std::vector<std::string> files;  // the plain files unpacked, by name
+};
+
+// What may go from an unpacked archive into INFILES: the files to install,
+// or the reason the whole archive is refused (and set aside).
+struct UnpackReview {
+  std::vector<std::string> install;
+  std::string refusal;
+};
 
 struct MailContext {
   // ---- Configured values (VOIBBS.CFG), taken as they stand -----------------
@@ -46,6 +63,9 @@ struct MailContext {
   std::function<void()> clear_window;
   // The time written into message headers.
   Clock* clock = &SystemClock();
+  // Looks at each unpacked archive before its files go to INFILES (the
+  // host's rules for what a node may send); without one, every file goes.
+  std::function<UnpackReview(const UnpackedArchive&)> review_unpacked;
 
   // The host is the BBS whose own address equals its hub's (exactly).
   bool IsHost() const { return own_address == hub_address; }

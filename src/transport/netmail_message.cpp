@@ -7,6 +7,7 @@
 #include "platform/file_resolver.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
+#include "platform/work_dirs.h"
 #include "transport/fido_address.h"
 #include "transport/mail_output.h"
 
@@ -148,7 +149,11 @@ std::string StoreMessage(const std::string& netmail_dir, const std::vector<uint8
   // With the mode the umask gives: readable by a tosser running as another user.
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   std::string temp;
-  if (int err = WriteUniqueFile(netmail_dir + ".vek-message-", text, temp)) RunTimeError(err);
+  // The temporary name carries this process's id, so the league utility can
+  // tell one a killed run left from one being written.
+  if (int err = WriteUniqueFile(
+          netmail_dir + ".vek-message-" + std::to_string(CurrentProcessId()) + "-", text, temp))
+    RunTimeError(err);
   for (int number = NextMessageNumber(netmail_dir);; ++number) {
     std::string path = netmail_dir + std::to_string(number) + ".msg";
     bool taken = false;

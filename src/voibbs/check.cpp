@@ -97,6 +97,18 @@ void CheckDirectories(Report& report, const LeagueConfig& config, const MailCont
   }
 }
 
+// Lines 6 to 9 as the start-up takes them: none may hold the data of
+// another directory, since the jobs empty them.
+void CheckWorkingDirectories(Report& report, const LeagueConfig& config,
+                             const std::string& program_dir) {
+  const std::vector<std::string> faults = WorkingDirectoryFaults(config, program_dir);
+  for (const std::string& fault : faults) report.Fail(fault);
+  if (faults.empty()) {
+    report.Ok("VOIBBS.CFG lines 6 to 9 hold neither each other nor the program, netmail or "
+              "incoming file directory");
+  }
+}
+
 // The archive paths the night writes into message subjects: the node's
 // own, or every downlink's on the host.
 void CheckArchivePaths(Report& report, const LeagueConfig& config, const MailContext& mail,
@@ -169,6 +181,10 @@ void CheckBbsName(Report& report, const LeagueConfig& config, const std::string&
   const int64_t bbss = size < 0 ? 0 : size / static_cast<int64_t>(kBbsListEntrySize) - 1;
   if (own.DosError != 0) {
     report.Fail("MASTIBBS.DAT cannot be read (DOS error " + std::to_string(own.DosError) + ")");
+  } else if (size >= 0 && !BbsListSizeWhole(size)) {
+    report.Fail(std::string(kBbsListFileName) + " is damaged: " + std::to_string(size) +
+                " bytes are not whole " + std::to_string(kBbsListEntrySize) +
+                "-byte records with the header first!!!");
   } else if (size < 0) {
     report.Fail(std::string(kBbsListMissingMessage) +
                 " (every BBS of the league needs the host's copy)");
@@ -203,25 +219,17 @@ std::vector<RouteLine> CheckRoutes(Report& report, const std::string& program_di
   }
   std::vector<std::string> problems;
   std::vector<std::pair<std::string, int>> archives;  // upper-cased name, line
-  int number = 0;
-  size_t at = 0;
-  while (at <= text.size()) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(at, end - at);
-    at = end + 1;
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const std::vector<RouteLine> parsed = ParseRoutes(line);
-    if (parsed.empty()) continue;
-    const RouteLine& route = parsed.front();
-    const std::string where = "ROUTE.CFG line " + std::to_string(number) + ": ";
+  // Line by line as the night reads them (CR, LF or CR LF ends a line).
+  for (const RouteLine& route : ParseRoutes(text)) {
+    const std::string where = "ROUTE.CFG line " + std::to_string(route.line) + ": ";
     if (!HasNetAndNode(route.address)) {
       problems.push_back(where + "address " + Quoted(route.address) +
                          " is not in the zone:net/node form");
     } else if (!PlainArchiveName(route.archive)) {
       problems.push_back(where + "archive name " + Quoted(route.archive) +
                          " is no plain file name");
+    } else if (!route.error.empty()) {
+      problems.push_back(where + route.error);
     } else {
       const std::string key = UpperCase(route.archive);
       auto same = std::find_if(archives.begin(), archives.end(),
@@ -231,7 +239,7 @@ std::vector<RouteLine> CheckRoutes(Report& report, const std::string& program_di
                            std::to_string(same->second) +
                            "'s too: one downlink's mailer would take the other's archive");
       }
-      archives.emplace_back(key, number);
+      archives.emplace_back(key, route.line);
     }
     routes.push_back(route);
   }
@@ -258,7 +266,8 @@ void CheckWaitingMail(Report& report, const MailContext& mail) {
     if (message.attachment_here) continue;
     ok = false;
     report.Fail("League message " + message.message_path + " names " + message.attachment +
-                ", which is not in " + mail.inbound_dir + ": the night's scan stops there");
+                ", which is not in " + mail.inbound_dir +
+                ": the night's scan leaves it, and sets it aside after 7 days");
   }
   if (ok) {
     report.Ok(std::to_string(waiting.size()) +
@@ -315,6 +324,13 @@ std::vector<CheckLine> CheckLeagueTree(const std::string& program_dir_in,
 
   CheckAddresses(report, config);
   CheckDirectories(report, config, mail);
+  // Only once every directory is there: a missing one has its own line.
+  bool all_there = true;
+  for (const std::string* dir : {&as_used.NetmailDir, &as_used.InboundDir, &config.InfilesDir,
+                                 &config.OutfilesDir, &config.OutzipDir, &config.InzipDir}) {
+    if (dir->empty() || !IsDirectory(InProgramDir(mail, *dir))) all_there = false;
+  }
+  if (all_there) CheckWorkingDirectories(report, config, program_dir);
   std::vector<RouteLine> routes;
   if (config.IsHost()) routes = CheckRoutes(report, program_dir);
   CheckArchivePaths(report, as_used, mail, routes);

@@ -39,11 +39,33 @@ void HostMonthlyMaintenance(LeagueUtility& u, JobScreen& screen, LeagueScoreFile
   if (DirectoryHolds(infiles, u.ProgramDir())) {
     u.LeagueErrorBox(infiles + " holds the program directory: nothing deleted!!!", true);
   }
-  EndLeagueMonth(league);
-  screen.Line(10, "All Done With Monthly Maintenance!!!");
-  SaveLeagueScoreFile(league, copies.program, copies.outgoing);
+  // Last month's daily files go and the host's own for the new month is
+  // written before the closed month is: a run killed before that write does
+  // all of it again, one killed after it finds the month closed, so the
+  // month is closed once and no file taken in the new month is lost. The
+  // closed month is dated today for that reason.
   DeleteFilesInTree(infiles);
   NodeDaily(u, false);
+  EndLeagueMonth(league);
+  const DateTime now = u.GetClock().Now();
+  league.Date = DateText(now);
+  league.Time = HourMinuteText(now);
+  screen.Line(10, "All Done With Monthly Maintenance!!!");
+  SaveLeagueScoreFile(league, copies.program, copies.outgoing);
+}
+
+// A league score file that is short or fails its integrity sum is kept
+// aside; the standings are built again from the daily files in INFILES.
+void SetDamagedLeagueFileAside(LeagueUtility& u, const LeagueCopies& copies) {
+  if (!NamedFilePresent(copies.program)) return;
+  const std::string fault = ScoreFileFault(copies.program);
+  if (fault.empty()) return;
+  const SetAsideResult kept =
+      SetAsideDamaged(copies.program, [](const std::string&) { return true; });
+  if (kept.outcome != SetAside::kMoved) CheckIo(kept.error != 0 ? kept.error : 5);
+  u.WriteLeagueLog(std::string(kLeagueScoreFileName) + " " + fault + ": kept as " + kept.kept_as +
+                   ", the standings are rebuilt from the daily score files in " +
+                   u.Config().InfilesDir);
 }
 
 // Every BBS's daily score file in INFILES, BBS 1 first, into the working
@@ -63,6 +85,18 @@ int CollectDailyFiles(LeagueUtility& u, LeagueCompilation& compile, LeagueScoreF
       continue;
     }
     CheckIo(err);
+    // A BBS's file carries its own players only.
+    int others = 0;
+    for (LeagueEntry& entry : daily.Entries) {
+      if (!IsEmptyEntry(entry) && entry.LeagueNumber != i) {
+        entry = LeagueEntry{};
+        ++others;
+      }
+    }
+    if (others > 0) {
+      u.WriteLeagueLog(name + ": " + std::to_string(others) + " entries not numbered " +
+                       std::to_string(i) + " were left out");
+    }
     if (!compile.Add(daily, today, league)) {
       u.WriteLeagueLog("Only 50 BBSs fit the league: " + name + " and later left out");
       return collected;
@@ -92,6 +126,7 @@ std::string HostDailyDone(const LeagueScoreFile& league, int daily_files,
 void HostDaily(LeagueUtility& u) {
   OperationScope op(operation::kHostDaily);
   JobScreen screen(u, true);
+  CheckBbsListWhole(u);
   const int32_t bbs_count = u.BbsList().RecordCount() - 1;
   const std::string infiles = LeagueDirPath(u, u.Config().InfilesDir);
   const LeagueCopies copies{u.ProgramDir() + kLeagueScoreFileName,
@@ -104,6 +139,7 @@ void HostDaily(LeagueUtility& u) {
   u.WriteLeagueLog("Performing daily host maintenance");
 
   op.Step(1);
+  SetDamagedLeagueFileAside(u, copies);
   LeagueScoreFile league = Load(u, copies);
   if (IsNewLeagueMonth(league, DateText(u.GetClock()))) {
     op.Step(2);

@@ -16,6 +16,7 @@ namespace vek {
 void Incoming(LeagueUtility& u) {
   OperationScope op(operation::kIncoming);
   JobScreen screen(u, true);
+  CheckBbsListWhole(u);
   screen.Box("[ Process Daily Incoming Files ]");
   screen.Line(7, "Getting Incoming Files....Please Wait.");
   u.WriteLeagueLog("Getting Incoming Files....");
@@ -29,21 +30,38 @@ void Incoming(LeagueUtility& u) {
       u.WriteLeagueLog(done);
       return;
     }
-    if (!found) {
+    const std::string source = LeagueDirPath(u, u.Config().InfilesDir) + kLeagueScoreFileName;
+    // A VOIBBS.DAT already unpacked is the hub's, taken by a run that was
+    // killed before it moved the file: it is moved now.
+    const bool present = NamedFilePresent(source);
+    if (!found && !present) {
       u.WriteLeagueLog(done + "; VOIBBS.DAT kept");
       return;
     }
 
     op.Step(1);
-    const std::string source = LeagueDirPath(u, u.Config().InfilesDir) + kLeagueScoreFileName;
     const std::string target = u.ProgramDir() + kLeagueScoreFileName;
     // Shown and logged as it is: a path in capitals names no file here.
     const std::string& shown_source = source;
     const std::string to_dir = " to " + u.ProgramDir() + " Directory...";
     int result = 2;
-    if (NamedFilePresent(source)) {
-      window.Write("Moving " + shown_source + to_dir + "\r\n");
-      result = MoveFileIntoPlace(source, target);
+    bool replaced = false;
+    if (present) {
+      if (const std::string fault = ScoreFileFault(source); !fault.empty()) {
+        // Only a whole league score file replaces the door's.
+        const SetAsideResult kept =
+            SetAsideDamaged(source, [](const std::string&) { return true; });
+        const std::string line = "Received " + shown_source + " " + fault + ": kept as " +
+                                 (kept.outcome == SetAside::kMoved ? kept.kept_as : source) +
+                                 ", the old one stays";
+        window.Write(line + "\r\n");
+        u.WriteLeagueLog(line);
+        result = 0;
+      } else {
+        window.Write("Moving " + shown_source + to_dir + "\r\n");
+        result = MoveFileIntoPlace(source, target);
+        replaced = result == 0;
+      }
     } else {
       window.Write(shown_source + " doesn't exist!\r\n");
     }
@@ -56,7 +74,7 @@ void Incoming(LeagueUtility& u) {
       u.WriteLeagueLog(error);
       u.WriteLeagueLog(manual);
     }
-    u.WriteLeagueLog(done + (result == 0 ? "; VOIBBS.DAT replaced" : "; VOIBBS.DAT kept"));
+    u.WriteLeagueLog(done + (replaced ? "; VOIBBS.DAT replaced" : "; VOIBBS.DAT kept"));
   }
   screen.PressAnyKey(ui::Attr(color::kLightGrey, color::kBlack));
 }

@@ -1,6 +1,7 @@
 #include "voibbs/job_mail.h"
 
 #include "transport/league_mail.h"
+#include "voibbs/host_intake.h"
 
 namespace vek {
 
@@ -27,6 +28,11 @@ MailContext JobMailContext(LeagueUtility& utility, ChildOutputWindow* window) {
     mail.clear_window = [window] { window->Clear(); };
   }
   mail.clock = &utility.GetClock();
+  if (config.IsHost()) {
+    mail.review_unpacked = [&utility](const UnpackedArchive& archive) {
+      return ReviewNodeArchive(utility, archive);
+    };
+  }
   return mail;
 }
 

@@ -1,6 +1,7 @@
 #include "voibbs/league_config.h"
 
 #include "platform/files.h"
+#include "platform/work_dirs.h"
 
 namespace vek {
 namespace {
@@ -55,6 +56,44 @@ void AppendDirSeparators(LeagueConfig& c) {
        {&c.NetmailDir, &c.InboundDir, &c.InfilesDir, &c.OutfilesDir, &c.OutzipDir, &c.InzipDir}) {
     *dir = WithDirSeparator(std::move(*dir));
   }
+}
+
+std::vector<std::string> WorkingDirectoryFaults(const LeagueConfig& c,
+                                                const std::string& program_dir) {
+  struct Working {
+    int line;
+    const std::string* value;
+    std::string path;
+  };
+  std::vector<Working> dirs;
+  int line = 6;
+  for (const std::string* dir : {&c.InfilesDir, &c.OutfilesDir, &c.OutzipDir, &c.InzipDir}) {
+    const bool absolute = !dir->empty() && dir->front() == '/';
+    dirs.push_back({line++, dir, absolute ? *dir : program_dir + "/" + *dir});
+  }
+  const struct {
+    const std::string& dir;
+    const char* what;
+  } guarded[] = {{program_dir, "the program directory"},
+                 {c.NetmailDir, "the netmail directory"},
+                 {c.InboundDir, "the incoming file directory"}};
+  std::vector<std::string> faults;
+  for (const Working& w : dirs) {
+    const std::string head =
+        std::string(kLeagueConfigName) + " line " + std::to_string(w.line) + " (" + *w.value + ") ";
+    std::string why;  // the first reason only: one line per line
+    if (ResolvedDirectory(w.path) == "/") why = "is the root directory";
+    for (const auto& g : guarded) {
+      if (why.empty() && DirectoryHolds(w.path, g.dir))
+        why = "is " + std::string(g.what) + " or one above it";
+    }
+    for (const Working& other : dirs) {
+      if (why.empty() && other.line != w.line && DirectoryHolds(w.path, other.path))
+        why = "is or holds the directory of line " + std::to_string(other.line);
+    }
+    if (!why.empty()) faults.push_back(head + why + "!!!");
+  }
+  return faults;
 }
 
 }  // namespace vek

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vek {
 
@@ -43,5 +44,15 @@ std::string WithDirSeparator(std::string dir);
 
 // Appends the separator to the directory values, lines 4 to 9.
 void AppendDirSeparators(LeagueConfig& config);
+
+// Why lines 6 to 9 may not serve as the nightly jobs' working directories,
+// which they empty and write: one that resolves (after "..", "." and links)
+// to the root, the program directory or one above it, the netmail or
+// inbound directory or one above them, or that is or holds another of the
+// four. One line per faulty line (its first fault), naming it and its value, as
+// "VOIBBS.CFG line 7 (.) is the program directory or one above it!!!";
+// none when all is well. Relative values lie in `program_dir`.
+std::vector<std::string> WorkingDirectoryFaults(const LeagueConfig& config,
+                                                const std::string& program_dir);
 
 }  // namespace vek

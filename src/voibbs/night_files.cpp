@@ -1,7 +1,5 @@
 #include "voibbs/night_files.h"
 
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 #include "platform/files.h"
@@ -41,18 +39,28 @@ void SaveLeagueScoreFile(LeagueScoreFile& league, const std::string& program_cop
   CheckIo(WriteLeagueScoreFile(outgoing_copy, league));
 }
 
-bool DirectoryHolds(const std::string& dir, const std::string& inner) {
-  std::error_code error;
-  const std::filesystem::path outer = std::filesystem::weakly_canonical(dir, error);
-  if (error) return true;  // nothing to be sure of: treat it as holding
-  const std::filesystem::path held = std::filesystem::weakly_canonical(inner, error);
-  if (error) return true;
-  auto o = outer.begin();
-  auto h = held.begin();
-  for (; o != outer.end() && !o->empty(); ++o, ++h) {
-    if (h == held.end() || *o != *h) return false;
+void CheckBbsListWhole(LeagueUtility& u) {
+  const int64_t size = NamedFileSize(u.ProgramDir() + kBbsListFileName);
+  if (size < 0) return;  // none: made holding its header at start-up
+  if (!BbsListSizeWhole(size)) {
+    u.LeagueErrorBox(std::string(kBbsListFileName) + " is damaged: " + std::to_string(size) +
+                         " bytes are not whole " + std::to_string(kBbsListEntrySize) +
+                         "-byte records with the header first!!!",
+                     true);
   }
-  return true;
+}
+
+std::string ScoreFileFault(const std::string& path) {
+  std::string bytes;
+  if (int err = ReadWholeFile(path, bytes))
+    return "cannot be read (DOS error " + std::to_string(err) + ")";
+  if (bytes.size() != kLeagueScoreFileSize)
+    return "is " + std::to_string(bytes.size()) + " bytes, not a whole league score file of " +
+           std::to_string(kLeagueScoreFileSize);
+  const std::optional<LeagueScoreFile> league = DecodeLeagueScoreFile(
+      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+  if (!league || !IntegrityOk(*league)) return "fails its integrity sum";
+  return {};
 }
 
 int MoveFileIntoPlace(const std::string& source, const std::string& target) {

@@ -7,7 +7,9 @@
 #include <string_view>
 
 #include "league/league_files.h"
+#include "platform/work_dirs.h"
 #include "records/high_scores.h"
+#include "voibbs/league_utility.h"
 
 namespace vek {
 
@@ -33,6 +35,15 @@ LeagueScoreFile LoadLeagueScoreFile(const std::string& path, std::string_view da
 void SaveLeagueScoreFile(LeagueScoreFile& league, const std::string& program_copy,
                          const std::string& outgoing_copy);
 
+// The nightly jobs number BBSs and name files by MASTIBBS.DAT: one shorter
+// than its header or not whole records ends the run (fatal, exit code 2)
+// before anything is written or sent, and the file is kept as it is.
+void CheckBbsListWhole(LeagueUtility& utility);
+
+// Why the file is no whole league score file (its exact record size and a
+// right integrity sum), or "" when it is one.
+std::string ScoreFileFault(const std::string& path);
+
 // Copies `source` over `target` so that a reader of the target sees either
 // the old file or the whole new one (a temporary file in the target's
 // directory, renamed over it), then deletes the source. The source stays
@@ -40,8 +51,5 @@ void SaveLeagueScoreFile(LeagueScoreFile& league, const std::string& program_cop
 // does not exist). A source that cannot be deleted afterwards is left.
 int MoveFileIntoPlace(const std::string& source, const std::string& target);
 
-// True when `dir` is `inner` or one of the directories above it (the root
-// among them), so that emptying `dir` would empty `inner` too.
-bool DirectoryHolds(const std::string& dir, const std::string& inner);
 
 }  // namespace vek

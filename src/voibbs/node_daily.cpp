@@ -27,7 +27,15 @@ int16_t OwnNumber(LeagueUtility& u, bool fatal) {
   CheckIo(own.DosError);
   for (size_t i = 0; i < own.Messages.size(); ++i)
     u.LeagueErrorBox(own.Messages[i], fatal && i + 1 == own.Messages.size());
-  return NumberOfText(own.Number);
+  const int16_t number = NumberOfText(own.Number);
+  if (own.Number != "0" && number < 1) {
+    // A daily score file is named by the number: one below 1 names none.
+    u.LeagueErrorBox(std::string(kBbsListFileName) + " gives this BBS the number " + own.Number +
+                         ": numbers below 1 are refused!!!",
+                     fatal);
+    return 0;
+  }
+  return number;
 }
 
 // Packs OUTFILES into the archive named after this BBS's address and sends
@@ -52,6 +60,7 @@ void NodeDaily(LeagueUtility& u, bool show, bool unlisted_fatal) {
   OperationScope op(operation::kNodeDaily);
   JobScreen screen(u, show);
   const bool host = u.Config().IsHost();
+  CheckBbsListWhole(u);
   screen.Box("[ Daily Node Maintenance ]");
   screen.Line(5, "Performing Daily Node Maintenance....Please Wait.");
 

@@ -2,10 +2,12 @@
 
 #include <new>
 #include <system_error>
+#include <vector>
 
 #include "league/league_files.h"
 #include "platform/files.h"
 #include "platform/program_end.h"
+#include "platform/work_dirs.h"
 #include "text/format.h"
 #include "voibbs/admin.h"
 #include "voibbs/error_screen.h"
@@ -57,6 +59,26 @@ void CheckDirectories(LeagueUtility& u) {
   }
 }
 
+// The working directories of lines 6 to 9 are emptied and written by the
+// nightly jobs: the first that holds data ends the run before anything is
+// touched.
+void CheckWorkingDirectories(LeagueUtility& u) {
+  const std::vector<std::string> faults = WorkingDirectoryFaults(u.Config(), u.ProgramDir());
+  if (!faults.empty()) u.LeagueErrorBox(faults.front(), true);
+}
+
+// What runs killed part way left in the working directories: temporary
+// files, the packers' folders, a message not yet given its name.
+void RemoveKilledRunLeftovers(LeagueUtility& u) {
+  const LeagueConfig& c = u.Config();
+  const std::vector<std::string> prefixes = {".unpack-", ".pkunzip-", ".pkzip-", ".vek-message-"};
+  RemoveLeftovers(u.ProgramDir(), prefixes);
+  for (const std::string* dir : {&c.InfilesDir, &c.OutfilesDir, &c.OutzipDir, &c.InzipDir}) {
+    RemoveLeftovers(!dir->empty() && dir->front() == '/' ? *dir : u.ProgramDir() + *dir, prefixes);
+  }
+  RemoveLeftovers(c.NetmailDir, {".vek-message-"});
+}
+
 void OpenBbsListForRun(LeagueUtility& u) {
   const std::string path = u.ProgramDir() + kBbsListFileName;
   // Found without regard to letter case, as the open finds it: a BBS list
@@ -79,15 +101,17 @@ int Run(LeagueUtility& u, const std::vector<std::string>& params) {
   u.ResetScreen();
   ReadConfig(u);
   CheckDirectories(u);
+  CheckWorkingDirectories(u);
   LeagueConfig config = u.Config();
   AppendDirSeparators(config);
   u.SetConfig(config);
   u.SetProgramDir(WithDirSeparator(u.ProgramDir()));
+  RemoveKilledRunLeftovers(u);
   DrawMainScreen(u);
+  const std::string command = params.empty() ? std::string() : UpperCase(params.front());
   op.Step(1);
   OpenBbsListForRun(u);
 
-  const std::string command = params.empty() ? std::string() : UpperCase(params.front());
   if (command.empty()) {
     AdminMenu(u);
   } else if (command == "RESET") {

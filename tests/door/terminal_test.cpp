@@ -342,7 +342,7 @@ TEST(Probes, BothProbesGoOutTogetherAndTheAnswersAreReadInOrder) {
       {"short RIP text", {{"RIPTERM\x1b[1;1R", 20}}, true, true, 20, ""},
       {"RIP, no ANSI", {{"RIPSCRIP015400", 20}}, true, false, 2987, ""},
       {"ANSI after 2 s", {{"\x1b[24;80R", 2000}}, false, true, 2000, ""},
-      {"nothing", {}, false, false, 2967, ""},
+      {"nothing", {}, false, false, 5967, ""},  // both probes' waits
       {"key after the report", {{"\x1b[1;1Ry", 20}}, false, true, 20, "y"},
   };
   for (const auto& c : cases) {

@@ -173,3 +173,39 @@ def read_bbs_list(path):
         records.append((number, read_pstr(data, at + 2, 30), read_pstr(data, at + 33, 20),
                         read_pstr(data, at + 54, 20), read_pstr(data, at + 75, 15)))
     return records
+
+
+def daily_file(entries, date="07/12/26", all_time=("", 0), last_month=("", 0)):
+    """OIL-<n>.DAT's bytes: ten entries (fewer are padded with empty ones)."""
+    entries = list(entries) + [Entry()] * (10 - len(entries))
+    data = pstr(date, 8) + scorer(*all_time) + scorer(*last_month) + b"".join(e.encode() for e in entries)
+    assert len(data) == 569
+    return data
+
+
+def league_message(dest, orig, subject, intl=None, header_orig=None, header_dest=None,
+                   door="Vek Oil"):
+    """A stored league message (FTS-0001 *.MSG) as a tosser leaves it: the IBBS
+    line names `dest` and `orig`; the INTL line and the header's net/node follow
+    them unless given otherwise (`intl` "" for no INTL line)."""
+    def net_node(address):
+        net, node = address.split(":")[1].split("/")
+        return int(net), int(node.split(".")[0])
+
+    def field(text, size):
+        raw = text.encode("cp437")[:size - 1]
+        return raw + bytes(size - len(raw))
+
+    o_net, o_node = net_node(header_orig or orig)
+    d_net, d_node = net_node(header_dest or dest)
+    intl = orig if intl is None else intl
+    text = "\x01IBBS: %s %s \n\r" % (dest, orig)
+    if intl:
+        text += "\x01INTL %s %s \n\r" % (dest, intl)
+    text += "\x01FLAGS DIR KFS\n\r\x01TID: IBBS / %s\n\rInterBBS Score File(s) for %s " % (
+        door.upper(), door)
+    header = (field(door, 36) + field(door, 36) + field(subject, 72) + field("12 Jul 26  01:30:00", 20) +
+              struct.pack("<HHHHHH", 1, d_node, o_node, 11, o_net, d_net) + bytes(8) +
+              struct.pack("<HHH", 0, 0x0191, 0))
+    assert len(header) == 190
+    return header + text.encode("cp437") + b"\0"

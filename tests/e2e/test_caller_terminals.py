@@ -67,7 +67,7 @@ PROBES = [
     ("answers ANSI at once", {}, None, False, True, False, (0.0, 0.5)),
     ("RIP terminal answering both", {"rip_answer": "RIPSCRIP015400"}, None, True, True, False,
      (0.0, 0.5)),
-    ("answers nothing", {"answer_ansi": False}, None, False, False, True, (2.9, 4.0)),
+    ("answers nothing", {"answer_ansi": False}, None, False, False, True, (5.9, 7.0)),
     ("answers ANSI after 2 s", {"answer_ansi": False}, 2.0, False, True, False, (1.9, 2.8)),
 ]
 

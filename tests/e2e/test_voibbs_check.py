@@ -103,7 +103,7 @@ def test_a_good_tree_is_all_ok(root, host):
                     "1 league message waits here, none without its attachment")
     for text in expected:
         assert any(line[6:].startswith(text) for line in lines), (text, lines)
-    assert len(lines) == (17 if host else 16)
+    assert len(lines) == (18 if host else 17)
 
 
 def _cfg(own=NODE, **lines_by_number):
@@ -157,6 +157,8 @@ NODE_CASES = [
     ("outzip", _remove("OUTZIP"), None,
      ["{root}/OUTZIP Directory does not exist!!! (VOIBBS.CFG line 8)"]),
     ("inzip", _cfg(l9=""), None, ["{root}/ Directory does not exist!!! (VOIBBS.CFG line 9)"]),
+    ("working-dir", _cfg(l7="."), None,
+     ["VOIBBS.CFG line 7 (.) is the program directory or one above it!!!"]),
     ("subject", _long_outzip, None,
      ["Attachment path {root}/%s/11002.VO is longer than 71 characters: move the league "
       "directories to a shorter path" % ("Z" * 50)]),
@@ -173,12 +175,15 @@ NODE_CASES = [
      ["High Score File HISCORE.DAT is damaged! (548 bytes, shorter than its record of 549)"]),
     ("bbs-list", _remove("MASTIBBS.DAT"), None,
      ["MASTIBBS.DAT File Not Found!!! (every BBS of the league needs the host's copy)"]),
+    ("bbs-list-damaged", _write("MASTIBBS.DAT", bytes(50)), None,
+     ["MASTIBBS.DAT is damaged: 50 bytes are not whole 91-byte records with the header "
+      "first!!!"]),
     ("bbs-name", _cfg(l10="The Gas Well"), None,
      ['BBS not found in InterBBS List!!! "The Gas Well" (VOIBBS.CFG line 10) is not among the 2 '
       "BBSs of MASTIBBS.DAT"]),
     ("attachment", _message_without_attachment, None,
      ["League message {root}/netmail/2.msg names NODE2.VO, which is not in {root}/inbound/: the "
-      "night's scan stops there"]),
+      "night's scan leaves it, and sets it aside after 7 days"]),
     ("scores", _remove("VOIBBS.DAT"), None,
      ['VOIBBS.DAT not found: the door\'s league scores say "InterBBS Score File Not Found" (run '
       "VOIBBS reset once)"]),

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
+
 #include "mail_fixture.h"
 #include "platform/child_process.h"
+#include "transport/fido_address.h"
 #include "transport/programs.h"
 
 namespace vek {
@@ -16,6 +20,9 @@ struct Incoming {
   std::string tid = "\x01TID: IBBS / VEK OIL\r";  // "" for none
   std::string subject = "C:\\VEKOIL\\OUTZIP\\HOST.VO";
   bool kludge = true;
+  std::string intl = "";           // the INTL line's origin; "" for no INTL line
+  std::string header_origin = "";  // the header's net/node; "" for the IBBS origin's
+  std::string header_destination = "";
 };
 
 class LeagueMailTest : public test::MailTest {
@@ -25,6 +32,14 @@ class LeagueMailTest : public test::MailTest {
     m.from = "Vek Oil";
     m.to = in.to;
     m.subject = in.subject;
+    HeaderNetNode from = HeaderAddress(in.header_origin.empty() ? in.origin : in.header_origin);
+    HeaderNetNode to =
+        HeaderAddress(in.header_destination.empty() ? in.destination : in.header_destination);
+    m.orig_net = from.net;
+    m.orig_node = from.node;
+    m.dest_net = to.net;
+    m.dest_node = to.node;
+    if (!in.intl.empty()) m.lines.push_back("\x01INTL " + in.destination + " " + in.intl + " \r");
     if (in.kludge) m.lines.push_back("\x01IBBS: " + in.destination + " " + in.origin + " \r");
     if (!in.tid.empty()) m.lines.push_back(in.tid);
     m.lines.push_back("InterBBS Score File(s) for Vek Oil");
@@ -68,6 +83,10 @@ TEST_F(LeagueMailTest, TakesLeagueMailForThisBbsOnly) {
       {"another destination", {.destination = "1:100/3"}, false},
       {"origin not the hub", {.origin = "1:100/9"}, false},
       {"origin missing", {.origin = ""}, false},
+      {"INTL origin as the IBBS line", {.intl = "1:100/1"}, true},
+      {"INTL origin another zone", {.intl = "3:100/1"}, false},
+      {"header from another node", {.header_origin = "2:100/9"}, false},
+      {"header to another node", {.header_destination = "1:100/7"}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -83,6 +102,14 @@ TEST_F(LeagueMailTest, TakesLeagueMailForThisBbsOnly) {
   }
   EXPECT_TRUE(Logged("League message " + Path("netmail/5.msg") +
                      " from 1:100/9 is not from the hub 1:100/1: left alone"));
+  EXPECT_TRUE(
+      Logged("League message " + Path("netmail/5.msg") +
+             " from 1:100/1: its INTL line comes from 3:100/1, not from 1:100/1: left alone"));
+  EXPECT_TRUE(Logged("League message " + Path("netmail/5.msg") +
+                     " from 1:100/1: its header comes from 100/9, not from 1:100/1: left alone"));
+  EXPECT_TRUE(
+      Logged("League message " + Path("netmail/5.msg") +
+             " from 1:100/1: its header is addressed to 100/7, not to this BBS: left alone"));
 }
 
 TEST_F(LeagueMailTest, TheHostTakesMailOnlyFromItsDownlinks) {
@@ -93,7 +120,8 @@ TEST_F(LeagueMailTest, TheHostTakesMailOnlyFromItsDownlinks) {
   WriteFile(Path("inbound/NODE3.VO"), "3");
   WriteFile(Path("inbound/NODE7.VO"), "7");
   EXPECT_TRUE(ScanLeagueMail(context, "ZZ"));
-  EXPECT_EQ(Names(Bbs("INZIP")), (std::vector<std::string>{"NODE3.VO"}));
+  EXPECT_EQ(Names(Bbs("INZIP")), (std::vector<std::string>{"NODE3.VO", "NODE3.VO.FROM"}));
+  EXPECT_EQ(ReadFile(Bbs("INZIP/NODE3.VO.FROM")), "1:100/3");
   EXPECT_EQ(Names(Path("netmail")), (std::vector<std::string>{"3.msg"}));
   EXPECT_TRUE(Logged("League message " + Path("netmail/3.msg") +
                      " from 1:100/7 is not from a downlink listed in ROUTE.CFG: left alone"));
@@ -122,16 +150,50 @@ TEST_F(LeagueMailTest, SubjectsNeverReachOutsideTheInboundDirectory) {
   EXPECT_TRUE(Exists(Path("inbound/LINKED.VO")));
 }
 
-TEST_F(LeagueMailTest, AMissingAttachmentEndsTheScanAndKeepsTheMessage) {
+TEST_F(LeagueMailTest, AMissingAttachmentKeepsItsMessageAndTheScanGoesOn) {
   PutMessage(2, {.subject = "GONE.VO"});
   PutMessage(3, {.subject = "HOST.VO"});
+  PutMessage(4, {.subject = "LOST.VO"});
   WriteFile(Path("inbound/HOST.VO"), "archive");
+  // Message 4 has waited for its file for more than seven days.
+  std::filesystem::last_write_time(Path("netmail/4.msg"),
+                                   std::filesystem::file_time_type::clock::now() -
+                                       std::chrono::hours(24 * 8));
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  clock.Set(DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                     local.tm_min, local.tm_sec, 0});
   EXPECT_TRUE(ScanLeagueMail(context, "ZZ"));
   EXPECT_TRUE(Exists(Path("netmail/2.msg")));
-  EXPECT_TRUE(Exists(Path("netmail/3.msg")));
-  EXPECT_TRUE(Exists(Path("inbound/HOST.VO")));
-  EXPECT_EQ(log, (std::vector<std::string>{Path("inbound/") + "GONE.VO doesn't exist!!!",
-                                           "You will need to move the file manually"}));
+  EXPECT_FALSE(Exists(Path("netmail/3.msg")));
+  EXPECT_EQ(ReadFile(Bbs("INZIP/HOST.VO")), "archive");
+  EXPECT_EQ(Names(Path("netmail")), (std::vector<std::string>{"2.msg", "4.BAD"}));
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     Path("inbound/") + "GONE.VO doesn't exist!!!",
+                     "You will need to move the file manually",
+                     "Copying " + Path("inbound/HOST.VO") + " to " + Bbs("INZIP/HOST.VO"),
+                     "Return code from copy: 0",
+                     Path("inbound/") + "LOST.VO doesn't exist!!!",
+                     "You will need to move the file manually",
+                     "League message " + Path("netmail/4.msg") + " waited 7 days for " +
+                         Path("inbound/LOST.VO") + ": set aside as " + Path("netmail/4.BAD")}));
+}
+
+TEST_F(LeagueMailTest, AMessageWhoseArchiveAKilledRunTookGoes) {
+  // The killed run copied the archive and deleted the attachment, not yet
+  // the message.
+  WriteFile(Bbs("INZIP/HOST.VO"), "archive");
+  WriteFile(Bbs("INZIP/HOST.VO.FROM"), "1:100/1");
+  PutMessage(2, {.subject = "HOST.VO"});
+  PutMessage(3, {.origin = "1:100/1", .subject = "HOST.VO", .header_origin = "1:100/1"});
+  EXPECT_TRUE(ScanLeagueMail(context, "ZZ"));
+  EXPECT_TRUE(Names(Path("netmail")).empty());
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "League message " + Path("netmail/2.msg") + " from 1:100/1: " +
+                         Bbs("INZIP/HOST.VO") + " was taken already",
+                     "League message " + Path("netmail/3.msg") + " from 1:100/1: " +
+                         Bbs("INZIP/HOST.VO") + " was taken already"}));
 }
 
 TEST_F(LeagueMailTest, AFailedCopyKeepsTheMessageAndItsAttachment) {
@@ -193,16 +255,24 @@ TEST_F(LeagueMailTest, EachArchiveIsUnpackedByItsOwnNameWhateverItHolds) {
 TEST_F(LeagueMailTest, AnArchiveNamingFilesOutsideInfilesIsRefusedWhole) {
   UsePackers();
   const std::string outside = Path("outside");
+  std::vector<std::string> kept;
   for (const std::string& evil :
        {std::string("../x"), outside, std::string("..\\y"), std::string("sub/../../z")}) {
     SCOPED_TRACE(evil);
     log.clear();
     MakeZip(Bbs("INZIP/HOST.VO"), {{"OK.DAT", "fine"}, {evil, "evil"}});
-    EXPECT_EQ(EndCode([&] { UnpackArchives(context, "VO"); }), 2);
+    WriteFile(Bbs("INZIP/HOST.VO.FROM"), "1:100/1");
+    EXPECT_EQ(EndCode([&] { UnpackArchives(context, "VO"); }), -1);
     EXPECT_TRUE(Names(Bbs("INFILES")).empty());
-    EXPECT_TRUE(Exists(Bbs("INZIP/HOST.VO")));  // kept for the sysop to look at
-    ASSERT_EQ(log.size(), 2u);
-    EXPECT_EQ(log[0], "Error on PKUNZIP.EXE.  Error Code = 3");
+    // Kept for the sysop to look at, never over an earlier one.
+    kept.push_back(kept.empty() ? "HOST.BAD" : "HOST.BA" + std::to_string(kept.size()));
+    std::vector<std::string> sorted = kept;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(Names(Bbs("INZIP")), sorted);
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "Error on PKUNZIP.EXE.  Error Code = 3",
+                       "Archive HOST.VO from 1:100/1 could not be unpacked: set aside as " +
+                           Bbs("INZIP/" + kept.back())}));
   }
   EXPECT_EQ(Names(Path("")), (std::vector<std::string>{"bbs", "inbound", "netmail"}));
   EXPECT_EQ(Names(Path("bbs")),
@@ -212,25 +282,80 @@ TEST_F(LeagueMailTest, AnArchiveNamingFilesOutsideInfilesIsRefusedWhole) {
 
 TEST(RouteFile, Lines) {
   std::vector<RouteLine> routes = ParseRoutes(
+      "\xEF\xBB\xBF" "1:2/2;NODE2;C\r\n"  // a byte-order mark before the first line
       "; the league's downlinks\r\n"
       "\r\n"
       "1:2/3;NODE3;C\r\n"
       "1:2/4;NODE4;h\r\n"
-      "1:2/5;NODE5;CRASH\r\n"
+      "1:2/5;NODE5;CRASH\r"               // CR alone ends a line
       "1:2/6;NODE6;c\n"
       "1:2/7;NODE7\r\n"
+      " 1:2/9; N9 ; C \r\n"
       "1:2/8\r\n"
-      " 1:2/9; N9 ;C");
-  std::vector<RouteLine> expected{{"1:2/3", "NODE3", true},  {"1:2/4", "NODE4", false},
-                                  {"1:2/5", "NODE5", false}, {"1:2/6", "NODE6", true},
-                                  {"1:2/7", "NODE7", false}, {"1:2/8", "", false},
-                                  {" 1:2/9", " N9 ", true}};
-  ASSERT_EQ(routes.size(), expected.size());
+      "1:2/10;../../ESCAPED;C\r\n"
+      "1:2/11;A/B;C\r\n"
+      "1:2/12;A\\B\r\n"
+      "1:2/13;..\r\n"
+      "1:2/14;A\x01;C\r\n"
+      "1:2;NODE15");
+  struct Expected {
+    const char* address;
+    const char* archive;
+    bool crash;
+    int line;
+    bool error;
+  } expected[] = {{"1:2/2", "NODE2", true, 1, false},   {"1:2/3", "NODE3", true, 4, false},
+                  {"1:2/4", "NODE4", false, 5, false},  {"1:2/5", "NODE5", false, 6, false},
+                  {"1:2/6", "NODE6", true, 7, false},   {"1:2/7", "NODE7", false, 8, false},
+                  {"1:2/9", "N9", true, 9, false},      {"1:2/8", "", false, 10, true},
+                  {"1:2/10", "../../ESCAPED", true, 11, true}, {"1:2/11", "A/B", true, 12, true},
+                  {"1:2/12", "A\\B", false, 13, true}, {"1:2/13", "..", false, 14, true},
+                  {"1:2/14", "A\x01", true, 15, true}, {"1:2", "NODE15", false, 16, true}};
+  ASSERT_EQ(routes.size(), std::size(expected));
   for (size_t i = 0; i < routes.size(); ++i) {
-    EXPECT_EQ(routes[i].address, expected[i].address) << i;
-    EXPECT_EQ(routes[i].archive, expected[i].archive) << i;
-    EXPECT_EQ(routes[i].crash, expected[i].crash) << i;
+    SCOPED_TRACE(i);
+    EXPECT_EQ(routes[i].address, expected[i].address);
+    EXPECT_EQ(routes[i].archive, expected[i].archive);
+    EXPECT_EQ(routes[i].crash, expected[i].crash);
+    EXPECT_EQ(routes[i].line, expected[i].line);
+    EXPECT_EQ(!routes[i].error.empty(), expected[i].error) << routes[i].error;
   }
+  EXPECT_EQ(routes[8].error, "archive name \"../../ESCAPED\" is not a plain file name");
+  EXPECT_EQ(routes[13].error, "net address 1:2 is not in the zone:net/node form");
+}
+
+TEST_F(LeagueMailTest, AWrongRouteLineStopsTheSendingBeforeAnythingGoes) {
+  UsePackers();
+  context.own_address = context.hub_address = "1:2/1";
+  WriteFile(Bbs("ROUTE.CFG"), "1:2/3;NODE3;C\r\n1:2/4;../../ESCAPED;C\r\n");
+  WriteFile(Bbs("OUTFILES/VOIBBS.DAT"), "league");
+  EXPECT_EQ(EndCode([&] { ProcessRoutes(context, "VO"); }), 2);
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "ROUTE.CFG line 2: archive name \"../../ESCAPED\" is not a plain file name!!!",
+                     "Aborting Program....."}));
+  EXPECT_TRUE(Names(Path("netmail")).empty());
+  EXPECT_TRUE(Names(Bbs("OUTZIP")).empty());
+  EXPECT_EQ(Names(Path("")), (std::vector<std::string>{"bbs", "inbound", "netmail"}));
+}
+
+TEST_F(LeagueMailTest, ADamagedOrOversizedArchiveIsSetAsideAndTheOthersGoOn) {
+  UsePackers();
+  WriteFile(Bbs("INZIP/A.VO"), "no archive at all");
+  std::vector<std::pair<std::string, std::string>> many;
+  for (int i = 0; i < 65; ++i) many.push_back({"F" + std::to_string(i), "x"});
+  MakeZip(Bbs("INZIP/B.VO"), many);
+  WriteFile(Path("big/BIG.DAT"), std::string(1024 * 1024 + 1, 'z'));
+  ASSERT_EQ(RunProgram("PKZIP", {Bbs("INZIP/C.VO"), Path("big/BIG.DAT")}, nullptr), 0);
+  MakeZip(Bbs("INZIP/D.VO"), {{"GOOD.DAT", "good"}});
+  UnpackArchives(context, "VO");
+  EXPECT_EQ(Names(Bbs("INFILES")), (std::vector<std::string>{"GOOD.DAT"}));
+  EXPECT_EQ(Names(Bbs("INZIP")), (std::vector<std::string>{"A.BAD", "B.BAD", "C.BAD"}));
+  EXPECT_TRUE(Logged("Archive A.VO from an unknown sender is refused: it cannot be read as an "
+                     "archive: set aside as " + Bbs("INZIP/A.BAD")));
+  EXPECT_TRUE(Logged("Archive B.VO from an unknown sender is refused: it holds more than 64 "
+                     "entries: set aside as " + Bbs("INZIP/B.BAD")));
+  EXPECT_TRUE(Logged("Archive C.VO from an unknown sender is refused: its entry BIG.DAT is larger "
+                     "than 1048576 bytes: set aside as " + Bbs("INZIP/C.BAD")));
 }
 
 TEST_F(LeagueMailTest, SendingPacksNamesOnlyAndWritesTheMessage) {

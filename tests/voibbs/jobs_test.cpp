@@ -315,12 +315,19 @@ TEST_F(JobsTest, HostSkipsADamagedDailyFile) {
 
 TEST_F(JobsTest, IncomingWithoutLeagueMailLeavesTheScoresAlone) {
   Write(kLeagueScoreFileName, "old scores");
-  Write("INFILES/VOIBBS.DAT", "unpacked earlier");
   ASSERT_EQ(Run([](LeagueUtility& u) { Incoming(u); }, "1:100/2", kJuly12), -1);
   EXPECT_EQ(Read(kLeagueScoreFileName), "old scores");
-  EXPECT_TRUE(Exists("INFILES/VOIBBS.DAT"));
   EXPECT_TRUE(Logged("Getting Incoming Files...."));
   EXPECT_EQ(screen_text_.find("Press any key"), std::string::npos);
+}
+
+TEST_F(JobsTest, IncomingMovesTheScoresAKilledRunUnpacked) {
+  Write(kLeagueScoreFileName, "old scores");
+  const std::vector<uint8_t> hub = Encode(NewLeagueScoreFile("07/12/96", "01:30"));
+  WriteBytes("INFILES/VOIBBS.DAT", hub);
+  ASSERT_EQ(Run([](LeagueUtility& u) { Incoming(u); }, "1:100/2", kJuly12), -1);
+  EXPECT_EQ(Read(kLeagueScoreFileName), std::string(hub.begin(), hub.end()));
+  EXPECT_FALSE(Exists("INFILES/VOIBBS.DAT"));
 }
 
 // A league message from the hub with the archive of `files` attached, as
@@ -339,11 +346,11 @@ class IncomingTest : public JobsTest {
     JobsTest::TearDown();
   }
 
-  void HubSends(const std::vector<std::string>& files) {
+  void HubSends(const std::vector<std::pair<std::string, std::string>>& files) {
     fs::create_directories(Path("hub"));
     std::vector<std::string> params = {Path("inbound/NODE2.VO")};
-    for (const std::string& name : files) {
-      Write("hub/" + name, "from the hub: " + name);
+    for (const auto& [name, bytes] : files) {
+      Write("hub/" + name, bytes);
       params.push_back(Path("hub/" + name));
     }
     ASSERT_EQ(RunProgram("PKZIP", params, nullptr), 0);
@@ -362,31 +369,44 @@ class IncomingTest : public JobsTest {
 // The hub's scores replace the door's, or the old ones stay. (A short test name:
 // the message subject holds the archive's whole path.)
 TEST_F(IncomingTest, HubScores) {
+  const std::vector<uint8_t> whole = Encode(NewLeagueScoreFile("07/12/96", "01:30"));
+  LeagueScoreFile wrong = NewLeagueScoreFile("07/12/96", "01:30");
+  wrong.IntegritySum = 1;
+  const std::vector<uint8_t> wrong_sum = Encode(wrong);
   struct Case {
     const char* label;
-    std::vector<std::string> files;
-    const char* scores;  // VOIBBS.DAT afterwards
+    const char* file;
+    std::string bytes;
+    std::string scores;  // VOIBBS.DAT afterwards
+    std::string logged;
   } cases[] = {
-      {"archive with the scores", {"VOIBBS.DAT"}, "from the hub: VOIBBS.DAT"},
-      {"archive without them", {"OTHER.DAT"}, "yesterday's"},
+      {"a whole league score file", "VOIBBS.DAT", std::string(whole.begin(), whole.end()),
+       std::string(whole.begin(), whole.end()), ""},
+      {"archive without it", "OTHER.DAT", "x", "yesterday's",
+       "You will need to move the file manually in order for it to be used..."},
+      {"100 bytes", "VOIBBS.DAT", std::string(100, 'x'), "yesterday's",
+       " is 100 bytes, not a whole league score file of 4989: kept as "},
+      {"empty", "VOIBBS.DAT", "", "yesterday's",
+       " is 0 bytes, not a whole league score file of 4989: kept as "},
+      {"wrong integrity sum", "VOIBBS.DAT", std::string(wrong_sum.begin(), wrong_sum.end()),
+       "yesterday's", " fails its integrity sum: kept as "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     Write(kLeagueScoreFileName, "yesterday's");
     fs::remove(Path(kLeagueLogName));
-    HubSends(c.files);
+    fs::remove(Path("INFILES/VOIBBS.BAD"));
+    HubSends({{c.file, c.bytes}});
     ASSERT_EQ(Run([](LeagueUtility& u) { Incoming(u); }, "1:100/2", kJuly12), -1);
     EXPECT_EQ(Read(kLeagueScoreFileName), c.scores);
     EXPECT_FALSE(Exists("INFILES/VOIBBS.DAT"));
     EXPECT_TRUE(fs::is_empty(Path("inbound")));
     EXPECT_NE(screen_text_.find("[ Press any key to return... ]"), std::string::npos);
-    // The path as it is (the test's directory is in lower case), never in capitals.
-    const std::string source = Path("INFILES/VOIBBS.DAT");
-    const std::string error = "Error in Moving " + source + " to " + dir_.string() + "/ Directory...";
-    const bool moved = c.files.front() == "VOIBBS.DAT";
-    EXPECT_EQ(Logged(error), !moved);
-    EXPECT_EQ(Logged("You will need to move the file manually in order for it to be used..."),
-              !moved);
+    EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
+    const bool moved = c.scores != "yesterday's";
+    const bool refused = !moved && std::string(c.file) == "VOIBBS.DAT";
+    EXPECT_EQ(Read("INFILES/VOIBBS.BAD"),
+              refused ? std::optional<std::string>(c.bytes) : std::nullopt);
     EXPECT_TRUE(Logged(std::string("Incoming: 1 league archive taken (NODE2.VO); VOIBBS.DAT ") +
                        (moved ? "replaced" : "kept")));
   }
