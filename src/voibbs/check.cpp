@@ -14,6 +14,7 @@
 #include "transport/mail_context.h"
 #include "transport/netmail_message.h"
 #include "transport/programs.h"
+#include "voibbs/job_mail.h"
 #include "voibbs/league_config.h"
 #include "voibbs/league_night.h"
 
@@ -33,23 +34,6 @@ class Report {
 };
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
-// The transport's view of the configuration, directories as the jobs use
-// them (each ending with "/", the program directory's too).
-MailContext ContextOf(const LeagueConfig& config, const std::string& program_dir) {
-  MailContext mail;
-  mail.own_address = config.OwnAddress;
-  mail.hub_address = config.HubAddress;
-  mail.door_name = config.DoorName;
-  mail.netmail_dir = config.NetmailDir;
-  mail.inbound_dir = config.InboundDir;
-  mail.infiles = config.InfilesDir;
-  mail.outfiles = config.OutfilesDir;
-  mail.outzip = config.OutzipDir;
-  mail.inzip = config.InzipDir;
-  mail.program_dir = program_dir;
-  return mail;
-}
 
 void CheckAddresses(Report& report, const LeagueConfig& config) {
   bool ok = true;
@@ -320,7 +304,7 @@ std::vector<CheckLine> CheckLeagueTree(const std::string& program_dir_in,
   }
   LeagueConfig as_used = config;
   AppendDirSeparators(as_used);
-  const MailContext mail = ContextOf(as_used, program_dir);
+  const MailContext mail = ConfiguredMailContext(as_used, program_dir);
 
   CheckAddresses(report, config);
   CheckDirectories(report, config, mail);

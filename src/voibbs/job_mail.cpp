@@ -5,8 +5,7 @@
 
 namespace vek {
 
-MailContext JobMailContext(LeagueUtility& utility, ChildOutputWindow* window) {
-  const LeagueConfig& config = utility.Config();
+MailContext ConfiguredMailContext(const LeagueConfig& config, const std::string& program_dir) {
   MailContext mail;
   mail.own_address = config.OwnAddress;
   mail.hub_address = config.HubAddress;
@@ -17,7 +16,12 @@ MailContext JobMailContext(LeagueUtility& utility, ChildOutputWindow* window) {
   mail.outfiles = config.OutfilesDir;
   mail.outzip = config.OutzipDir;
   mail.inzip = config.InzipDir;
-  mail.program_dir = utility.ProgramDir();
+  mail.program_dir = program_dir;
+  return mail;
+}
+
+MailContext JobMailContext(LeagueUtility& utility, ChildOutputWindow* window) {
+  MailContext mail = ConfiguredMailContext(utility.Config(), utility.ProgramDir());
   mail.log_name = kLeagueLogName;
   mail.log = [&utility](const std::string& message, bool fatal) {
     utility.WriteLeagueLog(message, fatal);
@@ -28,7 +32,7 @@ MailContext JobMailContext(LeagueUtility& utility, ChildOutputWindow* window) {
     mail.clear_window = [window] { window->Clear(); };
   }
   mail.clock = &utility.GetClock();
-  if (config.IsHost()) {
+  if (utility.Config().IsHost()) {
     mail.review_unpacked = [&utility](const UnpackedArchive& archive) {
       return ReviewNodeArchive(utility, archive);
     };
