@@ -15,6 +15,11 @@
     "Press a key to continue" for a caller on a pseudo-terminal whose
     terminal answers the probes at once (median of 5), beside the 5.0 s the
     probes took when each waited out a second of silence.
+(f) the frames a sysop's seat (`VEKOIL --watch 1` in a tmux pane, its writes
+    to stdout counted by strace) gets from a headless door during the listing
+    of (a) at full speed, during it to a caller taking 200 KB/s, and during
+    20 s of it to a caller reading a steady 960 bytes a second (9600 bit/s);
+    and on the door's own screen (as (d)) during 20 s to such a caller.
 
 Usage: bench/speed.py [build directory]   (default: build/ beside bench/)
 """
@@ -136,18 +141,49 @@ def cat_through_pty(path):
     return seconds
 
 
+def seat_pane(root, trace=None):
+    """`VEKOIL --watch 1` in a tmux pane of its own, under strace when `trace` names a
+    file; attached once the node's main menu shows."""
+    command = binary("VEKOIL") + " --watch 1"
+    if trace:
+        command = ("strace -f --seccomp-bpf -ttt -e trace=write -e signal=none -o %s %s"
+                   % (trace, command))
+    unique = "vekseat%d" % os.getpid()
+    pane = SysopPane(command, root, name=unique, server=unique)
+    pane.wait_for("Please Choose P, H, I, or Q")
+    return pane
+
+
+def write_times(trace):
+    """When each write to standard output in an strace log happened."""
+    with open(trace) as f:
+        return [float(m.group(1)) for m in
+                (re.match(r"\d+\s+(\d+\.\d+) write\(1,", line) for line in f) if m]
+
+
+def listing_runs(root, seat):
+    """RUNS listings of (a) by a fresh door, with a seat attached or without."""
+    caller = Caller()
+    proc = start_door(root, caller)
+    pane = None
+    try:
+        to_main_menu(caller)
+        if seat:
+            pane = seat_pane(root)
+        return [one_listing(caller, proc.pid) for _ in range(RUNS)]
+    finally:
+        if pane:
+            pane.close()
+        proc.kill()
+        proc.wait()
+
+
 def bench_listing():
     with tempfile.TemporaryDirectory() as root:
         make_bbs(root)
         write_help_file(root)
-        caller = Caller()
-        proc = start_door(root, caller)
-        try:
-            to_main_menu(caller)
-            runs = [one_listing(caller, proc.pid) for _ in range(RUNS)]
-        finally:
-            proc.kill()
-            proc.wait()
+        runs = listing_runs(root, seat=False)
+        seated = listing_runs(root, seat=True) if shutil.which("tmux") else None
         listing = runs[0][2]
         captured = os.path.join(root, "listing.bin")
         with open(captured, "wb") as f:
@@ -156,8 +192,13 @@ def bench_listing():
     door_s = statistics.median(r[1] for r in runs)
     door_cpu = statistics.median(r[3] for r in runs)
     cat_s = statistics.median(cat)
-    return {"bytes": len(listing), "door_s": door_s, "door_cpu_ms": door_cpu, "cat_s": cat_s,
-            "ratio": door_s / cat_s}
+    out = {"bytes": len(listing), "door_s": door_s, "door_cpu_ms": door_cpu, "cat_s": cat_s,
+           "ratio": door_s / cat_s}
+    if seated:
+        out["seat_s"] = statistics.median(r[1] for r in seated)
+        out["seat_cpu_ms"] = statistics.median(r[3] for r in seated)
+        out["seat_ratio"] = out["seat_s"] / cat_s
+    return out
 
 
 def slow_listing(caller, bytes_per_second):
@@ -178,6 +219,75 @@ def slow_listing(caller, bytes_per_second):
     read_until(caller.master, b"Please Choose P, H, I, or Q")
     drain(caller.master)
     return start, seconds
+
+
+def paced_listing(caller, bytes_per_second, seconds):
+    """From the main menu: the help file non-stop to a caller who reads a steady
+    `bytes_per_second` (a little every 50 ms) for `seconds`. When it started."""
+    os.write(caller.master, b"i")
+    read_until(caller.master, b"]onstop")
+    drain(caller.master)
+    start = time.time()
+    os.write(caller.master, b"n")
+    step = 0.05
+    piece = max(1, int(bytes_per_second * step))
+    while time.time() - start < seconds:
+        began = time.time()
+        if select.select([caller.master], [], [], 0)[0]:
+            os.read(caller.master, piece)
+        time.sleep(max(0.0, step - (time.time() - began)))
+    return start
+
+
+def bench_seat_frames(slow_seconds=20, slow_rate=960):
+    """Frames a seat gets from a headless door: during the listing of (a), and during
+    `slow_seconds` of it to a caller reading `slow_rate` bytes a second. Then the door's
+    own screen in a tmux pane during as long a slow listing."""
+    if shutil.which("tmux") is None or shutil.which("strace") is None:
+        return None
+    out = {}
+    with tempfile.TemporaryDirectory() as root:
+        make_bbs(root)
+        write_help_file(root)
+        trace = os.path.join(root, "seat.trace")
+        caller = Caller()
+        proc = start_door(root, caller)
+        pane = None
+        try:
+            to_main_menu(caller)
+            pane = seat_pane(root, trace)
+            fast = one_listing(caller)[:2]
+            quick = slow_listing(caller, 200000)
+            slow_start = paced_listing(caller, slow_rate, slow_seconds)
+            time.sleep(0.3)
+        finally:
+            if pane:
+                pane.close()
+            proc.kill()
+            proc.wait()
+        writes = write_times(trace)
+    count = lambda start, seconds: sum(1 for t in writes if start <= t <= start + seconds)
+    out.update(fast_frames=count(*fast), fast_s=fast[1], quick_frames=count(*quick),
+               quick_s=quick[1],
+               slow_frames=count(slow_start, slow_seconds), slow_s=slow_seconds)
+    with tempfile.TemporaryDirectory() as root:
+        make_bbs(root)
+        write_help_file(root)
+        caller = Caller()
+        trace = os.path.join(root, "door.trace")
+        command = ("strace -f --seccomp-bpf -ttt -e trace=write -e signal=none -o %s %s VEKOIL.CFG"
+                   % (trace, binary("VEKOIL")))
+        unique = "veklocal%d" % os.getpid()
+        pane = SysopPane(command, root, env={"VEKOIL_COM1": caller.path}, name=unique,
+                         server=unique)
+        try:
+            to_main_menu(caller)
+            slow_start = paced_listing(caller, slow_rate, slow_seconds)
+        finally:
+            pane.close()
+        writes = write_times(trace)
+    out["local_slow_frames"] = sum(1 for t in writes if slow_start <= t <= slow_start + slow_seconds)
+    return out
 
 
 def bench_frames():
@@ -242,6 +352,10 @@ def main():
     print("(a) listing of %d lines, %d bytes to the caller: door %.3f s (%.0f ms CPU), "
           "cat through a pty %.3f s, ratio %.2f x cat (median of %d)"
           % (HELP_LINES, a["bytes"], a["door_s"], a["door_cpu_ms"], a["cat_s"], a["ratio"], RUNS))
+    if "seat_s" in a:
+        print("(a) the same with a sysop's seat attached: door %.3f s (%.0f ms CPU), ratio %.2f x "
+              "cat; without a seat %.2f x cat" % (a["seat_s"], a["seat_cpu_ms"], a["seat_ratio"],
+                                                 a["ratio"]))
     b = run_tool("ansi_vterm_bench")[0]
     print("(b) local ANSI interpreter %s MB/s, libvterm %s MB/s, ratio %s x libvterm "
           "(10 MB, median of %d)" % (b["local_mbs"], b["libvterm_mbs"], b["ratio"], RUNS))
@@ -261,6 +375,18 @@ def main():
     e = bench_connect_to_title()
     print("(e) connect to title, a terminal answering the probes at once: %.3f s (was %.1f s; "
           "median of %d)" % (e, OLD_CONNECT_TO_TITLE_S, RUNS))
+    f = bench_seat_frames()
+    if f is None:
+        print("(f) skipped: tmux or strace missing")
+    else:
+        print("(f) sysop seat frames: %d during the listing of (a) (%.3f s); %d during it to a "
+              "caller taking 200 KB/s (%.2f s, %.1f a second); %d in %d s of it to a caller "
+              "reading 960 bytes a second (%.1f a second); the door's own screen %d in those "
+              "%d s (%.1f a second)"
+              % (f["fast_frames"], f["fast_s"], f["quick_frames"], f["quick_s"],
+                 f["quick_frames"] / f["quick_s"], f["slow_frames"], f["slow_s"],
+                 f["slow_frames"] / f["slow_s"], f["local_slow_frames"], f["slow_s"],
+                 f["local_slow_frames"] / f["slow_s"]))
 
 
 if __name__ == "__main__":

@@ -30,6 +30,7 @@ inline bool AnswerHelpOrVersion(int argc, char** argv, std::string_view program,
 }
 
 inline constexpr std::string_view kVekoilHelp = R"(Usage: VEKOIL CONFIG-FILE [/L] [IRQ] [--stdio [--telnet]] [--utf8]
+       VEKOIL --watch [NODE]
        VEKOIL --help | --version
 The Vek Oil door, started by the BBS for a caller in the door's data directory.
 
@@ -39,6 +40,8 @@ The Vek Oil door, started by the BBS for a caller in the door's data directory.
   --stdio      the caller's line is standard input and output
   --telnet     with --stdio: the line carries the raw telnet stream
   --utf8       the caller's terminal speaks UTF-8 (also VEKOIL_UTF8=1)
+  --watch      in the door's data directory: list the running nodes; with NODE,
+               watch that node's screen and type its sysop keys (Ctrl-] detaches)
   --help       this text and exit;  --version  the version and exit
 
 Files read: CONFIG-FILE; the drop file of the BBS type (line 1) in the

@@ -10,6 +10,7 @@
 
 #include "apps/program_help.h"
 #include "door/door_host.h"
+#include "door/seat_watch.h"
 #include "door/startup.h"
 #include "game/door_flow.h"
 #include "platform/clock.h"
@@ -59,8 +60,12 @@ Door& Start(DoorHost& host, std::vector<std::string>& params, const std::string&
 int main(int argc, char** argv) {
   using namespace vek;
   if (vek::AnswerHelpOrVersion(argc, argv, "VEKOIL", vek::kVekoilHelp)) return 0;
-  InstallEndSignals();
   std::vector<std::string> params(argv + 1, argv + argc);
+  // The sysop watching a node from a terminal of their own.
+  if (!params.empty() && params[0] == "--watch") {
+    return RunWatchCommand(std::vector<std::string>(params.begin() + 1, params.end()));
+  }
+  InstallEndSignals();
   std::string unknown;
   DoorHost host(TakeLinkSwitches(params, unknown));
   int code = 0;

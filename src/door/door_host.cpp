@@ -1,5 +1,6 @@
 #include "door/door_host.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <span>
 #include <vector>
@@ -16,6 +17,38 @@ namespace {
 // A logon on the link that nobody answers gives the node back after the
 // same three minutes a key wait allows.
 constexpr int64_t kLogonIdleMs = 3 * 60 * 1000;
+
+// The sysop's keys from the door's own terminal and from the seat: whichever
+// has a key first, an extended key's two bytes always from the same one.
+class SysopKeys : public LocalKeyboard {
+ public:
+  SysopKeys(LocalKeyboard* terminal, LocalKeyboard* seat) : sources_{terminal, seat} {}
+
+  bool KeyWaiting() override {
+    if (current_ != nullptr && current_->KeyWaiting()) return true;
+    current_ = nullptr;  // a key cut short (its seat went) holds nothing up
+    for (LocalKeyboard* k : sources_) {
+      if (k != nullptr && k->KeyWaiting()) return true;
+    }
+    return false;
+  }
+  uint8_t ReadKey() override {
+    LocalKeyboard* from = current_;
+    for (size_t i = 0; from == nullptr && i < 2; ++i) {
+      if (sources_[i] != nullptr && sources_[i]->KeyWaiting()) from = sources_[i];
+    }
+    if (from == nullptr) return 0;
+    uint8_t b = from->ReadKey();
+    // After the 0 of an extended key its scan code comes from the same keyboard.
+    current_ = current_ == nullptr && b == 0 ? from : nullptr;
+    return b;
+  }
+  int PollFd() const override { return sources_[0] != nullptr ? sources_[0]->PollFd() : -1; }
+
+ private:
+  LocalKeyboard* sources_[2];
+  LocalKeyboard* current_ = nullptr;
+};
 
 }  // namespace
 
@@ -147,14 +180,33 @@ Door& DoorHost::Attach() {
     if (IsTerminal(1)) presenter_ = std::make_unique<TerminalPresenter>(screen_, 1);
   }
 
+  // Every session offers the node's seat; a node whose number another
+  // running door holds goes without one (the BBS's log is told).
+  Seat::Options seat;
+  seat.node = std::max<int>(session.NodeNumber, 1);
+  seat.status = [this] { return SeatStatus(); };
+  seat.refused_scan = scan::kAltD;
+  seat.refused_notice = "No DOS shell from a seat: it would have no terminal.";
+  seat.hint = "[CTRL]+[]] Detach";
+  seat_ = std::make_unique<Seat>(clock_, seat);
+  std::string why;
+  if (seat_->Open(&why)) {
+    seat_presenter_ = std::make_unique<TerminalPresenter>(screen_, *seat_);
+  } else {
+    seat_.reset();
+    if (!IsTerminal(2)) WriteLocalLine("VEKOIL: no sysop seat: " + why, 2);
+  }
+  if (seat_) sysop_keys_ = std::make_unique<SysopKeys>(keyboard_.get(), seat_.get());
+
   DoorDevices devices;
   devices.clock = &clock_;
   devices.screen = &screen_;
-  devices.keyboard = keyboard_.get();
+  devices.keyboard = sysop_keys_ ? sysop_keys_.get() : keyboard_.get();
   devices.line = line_;
   devices.send_buffer = DoorOutput::kSendBufferBytes;
   devices.present = [this] {
     if (presenter_) presenter_->Present();
+    if (seat_presenter_) seat_presenter_->Present();
   };
   devices.wait_for_input = [this](int ms) { WaitForInput(ms); };
   devices.run_shell = [] {
@@ -182,8 +234,24 @@ void DoorHost::WaitForInput(int ms) {
     int settle = keyboard_->MsUntilTimeout();
     if (settle >= 0 && settle < ms) ms = settle;
   }
+  if (seat_) {
+    seat_->AddPollFds(fds);
+    int due = seat_->MsUntilDue();
+    if (due >= 0 && due < ms) ms = due;
+  }
   if (line_->PollFd() >= 0) fds.push_back(line_->PollFd());
   vek::WaitForInput(std::span<const int>(fds), ms);
+}
+
+std::string DoorHost::SeatStatus() {
+  std::string out = "node=" + std::to_string(std::max<int>(session.NodeNumber, 1)) + "\n";
+  out += "caller=" + session.UserName + "\n";
+  if (door_) {
+    out += "time_on=" + std::to_string(door_->MinutesOnline()) + "\n";
+    out += "time_left=" + std::to_string(door_->MinutesLeft()) + "\n";
+  }
+  out += "doing=" + std::string(session.ChatActive ? "chat" : session.Activity) + "\n";
+  return out;
 }
 
 void DoorHost::Finish() {
@@ -194,6 +262,10 @@ void DoorHost::Finish() {
     }
   }
   line_->ComClose();
+  if (seat_) {
+    seat_->Close("The session on node " + std::to_string(std::max<int>(session.NodeNumber, 1)) +
+                 " has ended.");
+  }
   raw_.reset();
   RestoreTerminal();
 }

@@ -23,6 +23,7 @@
 #include "platform/keyboard.h"
 #include "platform/presenter.h"
 #include "platform/screen_buffer.h"
+#include "platform/seat.h"
 #include "platform/serial_line.h"
 #include "platform/stream_line.h"
 #include "platform/tty.h"
@@ -70,13 +71,17 @@ class DoorHost {
   // a logon's name is typed by the caller with echo. Open the line first.
   StartupConsole LinkConsole();
 
-  // Takes the sysop's terminal (none on the stdio link), builds the
-  // session's Door on the devices and clears the screen with the status
-  // rows drawn.
+  // Takes the sysop's terminal (none on the stdio link), opens the node's
+  // sysop seat, builds the session's Door on the devices and clears the
+  // screen with the status rows drawn.
   Door& Attach();
 
-  // The session's exit handler, the port closed, the terminal restored.
+  // The session's exit handler, the port closed, the seat given up, the
+  // terminal restored.
   void Finish();
+
+  // The node's status as a seat tells a list request: "name=value" lines.
+  std::string SeatStatus();
 
  private:
   void UseStream(int in_fd, int out_fd, bool telnet);
@@ -94,6 +99,9 @@ class DoorHost {
   std::unique_ptr<RawModeGuard> raw_;
   std::unique_ptr<TtyKeyboard> keyboard_;
   std::unique_ptr<TerminalPresenter> presenter_;
+  std::unique_ptr<Seat> seat_;
+  std::unique_ptr<TerminalPresenter> seat_presenter_;
+  std::unique_ptr<LocalKeyboard> sysop_keys_;  // the terminal's and the seat's keys as one
   std::unique_ptr<Door> door_;
 };
 

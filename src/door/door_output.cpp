@@ -45,6 +45,17 @@ DoorOutput::DoorOutput(const DoorSession& session, ScreenBuffer& screen, SerialL
       limit_(send_buffer),
       last_frame_ms_(clock.MonotonicMs()) {
   buffer_.reserve(capacity_ * 2);
+  // What the session's speed (bits a second, ten to a byte) carries in a frame time.
+  size_t per_frame = session.BaudRate > 0
+                         ? static_cast<size_t>(session.BaudRate) / 10 * kFrameMs / 1000
+                         : 0;
+  first_limit_ = std::clamp(per_frame, std::min(kMinSendBytes, capacity_), capacity_);
+  limit_ = first_limit_;
+  if (line_ != nullptr) line_->SetSendWaitHook([this] { PaceFrames(); });
+}
+
+DoorOutput::~DoorOutput() {
+  if (line_ != nullptr) line_->SetSendWaitHook(nullptr);
 }
 
 std::string DoorOutput::ColorSequence(uint8_t attr) {
@@ -72,8 +83,12 @@ void DoorOutput::Flush() {
 // one gets what it carries in a frame time, so frames keep their pace.
 void DoorOutput::FitToLine(size_t bytes, int64_t ms) {
   if (ms < 2) {
-    limit_ = std::min(capacity_, std::max(limit_ * 2, std::min(kMinSendBytes, capacity_)));
+    taken_at_once_ += bytes;
+    if (taken_at_once_ >= kProvenFastBytes) {
+      limit_ = std::min(capacity_, std::max(limit_ * 2, std::min(kMinSendBytes, capacity_)));
+    }
   } else {
+    taken_at_once_ = 0;
     limit_ = std::clamp(bytes * kFrameMs / static_cast<size_t>(ms), std::min(kMinSendBytes, capacity_),
                         capacity_);
   }
@@ -121,7 +136,13 @@ void DoorOutput::Present() {
   last_frame_ms_ = clock_.MonotonicMs();
 }
 
-void DoorOutput::Waited() { last_frame_ms_ = clock_.MonotonicMs(); }
+void DoorOutput::Waited() {
+  last_frame_ms_ = clock_.MonotonicMs();
+  // What the caller reads next may come slower than what came before: the
+  // next output starts again from the session's speed.
+  limit_ = first_limit_;
+  taken_at_once_ = 0;
+}
 
 void DoorOutput::PaceFrames() {
   if (!present_) return;

@@ -10,8 +10,16 @@
 // writes. The line still applies flow control and the send budget to every
 // byte of it.
 //
-// While output runs without a wait, the sysop's screen is presented at most
-// every kFrameMs, so a long listing stays live on the local screen too.
+// The first piece after every wait is what the session's speed carries in a
+// frame time. A line that takes pieces at once earns larger ones only once it has taken
+// more at once than any buffer between the door and the caller holds
+// (kProvenFastBytes): a pseudo-terminal or socket swallows some 20 KB (a pseudo-terminal) or more
+// at once whatever the caller reads, and a piece grown on that would hold
+// the door, and the sysop's screen, for seconds on a slow caller.
+//
+// While output runs, the sysop's screen is presented at most every
+// kFrameMs, also while a send waits for the line to take bytes, so a long
+// listing stays live on the sysop's screen whatever the caller's line.
 #pragma once
 
 #include <cstddef>
@@ -33,12 +41,16 @@ class DoorOutput {
   static constexpr size_t kSendBufferBytes = 16384;
   static constexpr size_t kMinSendBytes = 64;
   static constexpr int kFrameMs = 40;
+  static constexpr size_t kProvenFastBytes = 64 * 1024;
 
   // `line` may be null (a local session); `present` brings the sysop's
   // terminal up to date and may be empty. A `send_buffer` of 0 sends every
   // piece at once.
   DoorOutput(const DoorSession& session, ScreenBuffer& screen, SerialLine* line, Clock& clock,
              std::function<void()> present, size_t send_buffer);
+  ~DoorOutput();
+  DoorOutput(const DoorOutput&) = delete;
+  DoorOutput& operator=(const DoorOutput&) = delete;
 
   void Write(std::string_view text);
   // Text, then the line end in colour 7/0 and the colour in force put back.
@@ -58,7 +70,8 @@ class DoorOutput {
   size_t SendLimit() const { return limit_; }
   // Brings the sysop's terminal up to date now.
   void Present();
-  // The door has just waited: the sysop's screen is as current as a frame.
+  // The door has just waited: the sysop's screen is as current as a frame,
+  // and the send limit starts again from the session's speed.
   void Waited();
 
   // The full colour sequence of a PC attribute ("ESC[0;1;33;44m").
@@ -80,6 +93,8 @@ class DoorOutput {
   std::string buffer_;
   size_t capacity_;
   size_t limit_;
+  size_t first_limit_;
+  size_t taken_at_once_ = 0;  // bytes the line took without a wait since it last made one
   int64_t last_frame_ms_;
 };
 

@@ -32,6 +32,8 @@ struct DoorSession {
   SessionTime SessionStart;
   bool HelpLineShown = false;
   bool ChatActive = false;
+  // What the caller is doing, as the node's status shows it.
+  std::string Activity = "start-up";
   int Multitasker = 0;
 
   bool IsLocal() const { return BaudRate == 0; }

@@ -103,6 +103,7 @@ class DoorProgram {
 
     widgets_.ScreenColor(15, 0);
     door_.DoorClearScreen();
+    session_.Activity = "title";
     DrawLogo(widgets_, 5);
     ShowTitleBox(widgets_, config_.DonatedByLine, kGameName, kVersion, 11);
     Log(false, RepeatChar(63, '-'));
@@ -112,6 +113,7 @@ class DoorProgram {
   void MainMenuLoop() {
     bool leave = false;
     while (!leave) {
+      session_.Activity = "main menu";
       widgets_.ScreenColor(15, 0);
       door_.DoorClearScreen();
       DrawLogo(widgets_, 4);
@@ -144,6 +146,7 @@ class DoorProgram {
   }
 
   void PlayOneGame() {
+    session_.Activity = "game";
     GameState state;
     state.Player(1).Name = config_.PlayerDisplayName;
     state.Player(2).Name = config_.ComputerDisplayName;
@@ -205,6 +208,7 @@ class DoorProgram {
   }
 
   void End() {
+    session_.Activity = "leaving";
     if (widgets_.AskYesNo(Question("Would You Like To View The Scores?"), 2, 23, 5, 0, 15, 0)) {
       ShowScores();
     }

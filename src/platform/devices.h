@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
+#include <utility>
 
 namespace vek {
 
@@ -43,6 +45,17 @@ class SerialLine {
   virtual void ComClose() = 0;
   // Descriptor to wait on for received bytes, or -1.
   virtual int PollFd() const { return -1; }
+  // Called each time a send waits (about a tick) for the line to take
+  // bytes, so the sysop's screen stays live while a slow caller reads.
+  virtual void SetSendWaitHook(std::function<void()> hook) { send_wait_ = std::move(hook); }
+
+ protected:
+  void SendWaited() {
+    if (send_wait_) send_wait_();
+  }
+
+ private:
+  std::function<void()> send_wait_;
 };
 
 }  // namespace vek

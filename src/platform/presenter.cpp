@@ -159,10 +159,9 @@ std::string SmallTerminalNotice(TermSize size) {
   return "\x1b" "7\x1b[" + std::to_string(size.rows) + ";1H\x1b[0;30;47m" + text + "\x1b[K\x1b" "8";
 }
 
-TerminalPresenter::TerminalPresenter(const ScreenBuffer& screen, int fd, BrightStyle style)
-    : screen_(screen), fd_(fd), painter_(style), resume_count_(TerminalResumeCount()) {}
+uint64_t TtyScreenOutput::TerminalResumeCountNow() { return TerminalResumeCount(); }
 
-TermSize TerminalPresenter::QuerySize() const {
+TermSize TtyScreenOutput::Size() {
   winsize ws{};
   if (ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
     return TermSize{ws.ws_col, ws.ws_row};
@@ -170,29 +169,55 @@ TermSize TerminalPresenter::QuerySize() const {
   return TermSize{};
 }
 
-void TerminalPresenter::Present() {
-  if (resume_count_ != TerminalResumeCount()) {
-    resume_count_ = TerminalResumeCount();
-    painter_.Invalidate();
-  }
-  TermSize size = QuerySize();
-  std::string notice = SmallTerminalNotice(size);
-  TermSize drawn = size;
-  if (!notice.empty() && size.rows > 1) drawn.rows = size.rows - 1;
-  std::string bytes = painter_.Paint(Frame::Of(screen_), drawn);
-  // After a full paint (which clears the terminal) or a new size.
-  if (!notice.empty() && (!bytes.empty() || size != notice_size_)) bytes += notice;
-  notice_size_ = size;
+bool TtyScreenOutput::Lost() {
+  if (resume_count_ == TerminalResumeCount()) return false;
+  resume_count_ = TerminalResumeCount();
+  return true;
+}
+
+bool TtyScreenOutput::Send(std::string_view bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      painter_.Invalidate();  // the terminal's picture is unknown now
-      return;
-    }
+    if (n <= 0) return false;
     done += static_cast<size_t>(n);
   }
+  return true;
+}
+
+TerminalPresenter::TerminalPresenter(const ScreenBuffer& screen, int fd, BrightStyle style)
+    : screen_(screen),
+      own_output_(std::make_unique<TtyScreenOutput>(fd)),
+      output_(*own_output_),
+      painter_(style) {}
+
+TerminalPresenter::TerminalPresenter(const ScreenBuffer& screen, ScreenOutput& output,
+                                     BrightStyle style)
+    : screen_(screen), output_(output), painter_(style) {}
+
+void TerminalPresenter::Present() {
+  bool ready = output_.Ready();
+  if (output_.Lost()) {
+    painter_.Invalidate();
+    notice_.clear();
+  }
+  if (!ready) return;
+  TermSize size = output_.Size();
+  std::string notice = output_.Notice(size);
+  TermSize drawn = size;
+  if (!notice.empty() && size.rows > 1) drawn.rows = size.rows - 1;
+  Frame frame = Frame::Of(screen_);
+  output_.Overlay(frame);
+  std::string bytes = painter_.Paint(frame, drawn);
+  // After a full paint (which clears the terminal), a new size or a new notice.
+  if (!notice.empty() && (!bytes.empty() || size != notice_size_ || notice != notice_)) {
+    bytes += notice;
+  }
+  notice_ = notice;
+  notice_size_ = size;
+  if (bytes.empty()) return;
+  if (!output_.Send(bytes)) painter_.Invalidate();  // the terminal's picture is unknown now
 }
 
 }  // namespace vek

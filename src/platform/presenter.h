@@ -6,8 +6,10 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/screen_buffer.h"
 
@@ -79,14 +81,54 @@ class FramePainter {
 // it. Empty for a terminal of 80x25 or more.
 std::string SmallTerminalNotice(TermSize size);
 
-// The painter on a descriptor (stdout). The size is asked of the terminal
-// at every frame; a descriptor that is not a terminal counts as 80x25. On a
-// smaller terminal the last row carries SmallTerminalNotice and the screen
-// is painted above it.
+// Where a presenter's frames go: the sysop's own terminal, or a seat a
+// sysop watches the node from.
+class ScreenOutput {
+ public:
+  virtual ~ScreenOutput() = default;
+  // The terminal's size now.
+  virtual TermSize Size() = 0;
+  // Whether a frame may be sent now; when not, the frame is left out and
+  // the next one carries its changes.
+  virtual bool Ready() { return true; }
+  // Whether what the terminal shows was lost since the last frame (another
+  // program had it, or a new terminal came): the next frame is drawn in full.
+  virtual bool Lost() = 0;
+  // Sends a frame's bytes; false when they did not all arrive.
+  virtual bool Send(std::string_view bytes) = 0;
+  // A line shown on the terminal's last row over the screen; empty for none.
+  virtual std::string Notice(TermSize size) { return SmallTerminalNotice(size); }
+  // Cells this output shows over the screen's own.
+  virtual void Overlay(Frame&) {}
+};
+
+// The sysop's terminal on a descriptor (stdout). The size is asked of the
+// terminal at every frame; a descriptor that is not a terminal counts as
+// 80x25. Writes wait until the terminal takes them.
+class TtyScreenOutput : public ScreenOutput {
+ public:
+  explicit TtyScreenOutput(int fd) : fd_(fd), resume_count_(TerminalResumeCountNow()) {}
+  TermSize Size() override;
+  bool Lost() override;
+  bool Send(std::string_view bytes) override;
+
+ private:
+  static uint64_t TerminalResumeCountNow();
+  int fd_;
+  uint64_t resume_count_;
+};
+
+// The painter on an output. On a terminal smaller than 80x25 (or one with a
+// notice) the last row carries the output's notice and the screen is
+// painted above it.
 class TerminalPresenter {
  public:
+  // Frames to the descriptor `fd`, a TtyScreenOutput.
   explicit TerminalPresenter(const ScreenBuffer& screen, int fd = 1,
                              BrightStyle style = BrightStyle::kAixterm);
+  // Frames to `output`, which outlives the presenter.
+  TerminalPresenter(const ScreenBuffer& screen, ScreenOutput& output,
+                    BrightStyle style = BrightStyle::kAixterm);
 
   // Sends what changed since the last frame.
   void Present();
@@ -94,13 +136,12 @@ class TerminalPresenter {
   void Invalidate() { painter_.Invalidate(); }
 
  private:
-  TermSize QuerySize() const;
-
   const ScreenBuffer& screen_;
-  int fd_;
+  std::unique_ptr<ScreenOutput> own_output_;
+  ScreenOutput& output_;
   FramePainter painter_;
-  uint64_t resume_count_;
-  TermSize notice_size_;  // the size the notice was last written for
+  std::string notice_;    // the notice last written
+  TermSize notice_size_;  // the size it was last written for
 };
 
 }  // namespace vek

@@ -183,7 +183,10 @@ void TtySerialLine::ComSendBytes(std::string_view bytes) {
       return {};
     }
   };
-  SendUnderBudget(bytes, clock_, attempt, [this] { WaitFor(POLLOUT); });
+  SendUnderBudget(bytes, clock_, attempt, [this] {
+    WaitFor(POLLOUT);
+    SendWaited();
+  });
 }
 
 bool TtySerialLine::ComDataWaiting() {

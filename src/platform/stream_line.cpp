@@ -137,7 +137,10 @@ void StreamLine::SendRaw(std::string_view bytes) {
       // While the caller holds output with XOFF and stays, nothing goes out;
       // a hang-up or terminate signal ends the hold, as the door is ending.
       Pull();
-      while (receiver_.XoffHeld() && !hung_up_ && !EndSignalPending()) WaitFor(in_fd_, POLLIN);
+      while (receiver_.XoffHeld() && !hung_up_ && !EndSignalPending()) {
+        WaitFor(in_fd_, POLLIN);
+        SendWaited();
+      }
       if (hung_up_) return {0, true};
       ssize_t n = -1;
       errno = EAGAIN;
@@ -161,7 +164,10 @@ void StreamLine::SendRaw(std::string_view bytes) {
       return {};  // the far end has not taken what came before
     }
   };
-  SendUnderBudget(bytes, clock_, attempt, [this] { WaitFor(out_fd_, POLLOUT); });
+  SendUnderBudget(bytes, clock_, attempt, [this] {
+    WaitFor(out_fd_, POLLOUT);
+    SendWaited();
+  });
   if (outer) sending_ = false;
 }
 

@@ -27,6 +27,9 @@ class Utf8Line : public SerialLine {
   bool CarrierPresent() override { return inner_.CarrierPresent(); }
   void ComClose() override { inner_.ComClose(); }
   int PollFd() const override { return inner_.PollFd(); }
+  void SetSendWaitHook(std::function<void()> hook) override {
+    inner_.SetSendWaitHook(std::move(hook));
+  }
 
  private:
   // Decodes everything the inner line holds.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -112,10 +113,15 @@ class TimedLine : public FakeLine {
  public:
   TimedLine(FakeClock& clock, int64_t bytes_per_second)
       : FakeLine(clock), clock_(clock), rate_(bytes_per_second) {}
+  // The line's time passes in ticks of 55 ms, each a wait of the send.
   void ComSendBytes(std::string_view bytes) override {
     FakeLine::ComSendBytes(bytes);
     sends.push_back(bytes.size());
-    if (rate_ > 0) clock_.Advance(static_cast<int64_t>(bytes.size()) * 1000 / rate_);
+    if (rate_ <= 0) return;
+    for (int64_t left = static_cast<int64_t>(bytes.size()) * 1000 / rate_; left > 0; left -= 55) {
+      clock_.Advance(std::min<int64_t>(left, 55));
+      SendWaited();
+    }
   }
   void SetRate(int64_t bytes_per_second) { rate_ = bytes_per_second; }
   std::vector<size_t> sends;
@@ -136,17 +142,37 @@ TEST(SendBuffer, ASlowLineIsSentSmallPiecesAndAFastOneLargeOnesAgain) {
   DoorOutput out(session, screen, &line, clock, nullptr, DoorOutput::kSendBufferBytes);
   const std::string piece(100, 'x');
   for (int i = 0; i < 400; ++i) out.Write(piece);
-  // The first full buffer shows the line's speed; from then on it gets what
-  // it carries in a frame time, or the least piece.
+  // From the first piece on, the line gets what the session's speed carries
+  // in a frame time, or the least piece.
   ASSERT_GT(line.sends.size(), 2u);
-  EXPECT_GE(line.sends[0], DoorOutput::kSendBufferBytes);
-  for (size_t i = 1; i < line.sends.size(); ++i) EXPECT_LE(line.sends[i], DoorOutput::kMinSendBytes + piece.size());
+  for (size_t i = 0; i < line.sends.size(); ++i) EXPECT_LE(line.sends[i], DoorOutput::kMinSendBytes + piece.size());
 
-  line.SetRate(0);  // a line that takes everything at once
-  for (int i = 0; i < 2000; ++i) out.Write(piece);
+  // A line that takes everything at once: the pieces grow only once it has
+  // taken more at once than a buffer on the way could have swallowed.
+  line.SetRate(0);
+  line.sends.clear();
+  for (int i = 0; i < 600; ++i) out.Write(piece);
+  EXPECT_LT(out.SendLimit(), 1024u);
+  for (int i = 0; i < 1400; ++i) out.Write(piece);
   EXPECT_EQ(out.SendLimit(), DoorOutput::kSendBufferBytes);
   out.Flush();
   EXPECT_EQ(line.sent, std::string(2400 * piece.size(), 'x'));
+}
+
+TEST(SendBuffer, TheSysopsScreenIsPresentedWhileTheLineTakesAPiece) {
+  FakeClock clock;
+  TimedLine line(clock, 100);  // a piece of 100 bytes takes a second
+  line.ComOpen(1);
+  ScreenBuffer screen;
+  DoorSession session;
+  session.BaudRate = 2400;
+  int presents = 0;
+  DoorOutput out(session, screen, &line, clock, [&] { ++presents; }, DoorOutput::kSendBufferBytes);
+  out.Write(std::string(100, 'x'));
+  out.Flush();
+  // A frame every 40 ms at most, on the ticks of the wait: one a tick.
+  EXPECT_GE(presents, 15);
+  EXPECT_LE(presents, 1000 / DoorOutput::kFrameMs);
 }
 
 }  // namespace

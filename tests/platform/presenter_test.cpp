@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -183,6 +185,56 @@ TEST(TerminalPresenter, SmallerTerminalSaysSoOnItsLastRowAndRedrawsOnResize) {
   EXPECT_EQ(SmallTerminalNotice(TermSize{100, 40}), "");
   close(master);
   close(slave);
+}
+
+// An output that takes frames only when told, like a seat keeping its pace.
+class GatedOutput : public ScreenOutput {
+ public:
+  TermSize Size() override { return TermSize{}; }
+  bool Ready() override { return ready; }
+  bool Lost() override {
+    bool was = lost;
+    lost = false;
+    return was;
+  }
+  bool Send(std::string_view bytes) override {
+    sent.emplace_back(bytes);
+    return true;
+  }
+  void Overlay(Frame& frame) override { frame.cells[24 * 80 + 78] = Cell{'!', 0x70}; }
+  bool ready = true;
+  bool lost = false;
+  std::vector<std::string> sent;
+};
+
+TEST(TerminalPresenter, AFrameLeftOutIsCarriedByTheNextAndALostPictureIsDrawnInFull) {
+  ScreenBuffer screen;
+  GatedOutput out;
+  TerminalPresenter presenter(screen, out);
+  presenter.Present();
+  ASSERT_EQ(out.sent.size(), 1u);
+  EXPECT_EQ(out.sent[0].rfind(kClear, 0), 0u);
+  EXPECT_NE(out.sent[0].find("!"), std::string::npos);  // the output's own cells drawn over
+
+  out.ready = false;
+  screen.Write("A");
+  presenter.Present();
+  EXPECT_EQ(out.sent.size(), 1u);
+  out.ready = true;
+  screen.Write("B");
+  presenter.Present();
+  ASSERT_EQ(out.sent.size(), 2u);
+  EXPECT_NE(out.sent[1].find("AB"), std::string::npos);
+  EXPECT_EQ(out.sent[1].find(kClear), std::string::npos);
+
+  // A new terminal arrives while frames are held back: its first frame is whole.
+  out.ready = false;
+  out.lost = true;
+  presenter.Present();
+  out.ready = true;
+  presenter.Present();
+  ASSERT_EQ(out.sent.size(), 3u);
+  EXPECT_EQ(out.sent[2].rfind(kClear, 0), 0u);
 }
 
 }  // namespace

@@ -1,0 +1,138 @@
+#include "door/seat_watch.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "platform/keyboard.h"
+#include "platform/local_text.h"
+#include "platform/seat.h"
+
+namespace vek {
+namespace {
+
+// How long a running node has to answer.
+constexpr int kAnswerMs = 2000;
+
+std::map<std::string, std::string> Fields(const std::string& status) {
+  std::map<std::string, std::string> out;
+  size_t at = 0;
+  while (at < status.size()) {
+    size_t end = status.find('\n', at);
+    if (end == std::string::npos) end = status.size();
+    std::string line = status.substr(at, end - at);
+    size_t eq = line.find('=');
+    if (eq != std::string::npos) out[line.substr(0, eq)] = line.substr(eq + 1);
+    at = end + 1;
+  }
+  return out;
+}
+
+std::string Padded(std::string text, size_t width, bool right = false) {
+  if (text.size() > width) text.resize(width);
+  std::string pad(width - text.size(), ' ');
+  return right ? pad + text : text + pad;
+}
+
+void Say(const std::string& line) { WriteLocalLine(line, 1); }
+void Complain(const std::string& line) { WriteLocalLine("VEKOIL --watch: " + line, 2); }
+
+int List() {
+  std::string why;
+  std::vector<int> nodes = SeatNodes(&why);
+  if (!why.empty()) {
+    Complain(why + "; watch as the user the door runs as");
+    return 1;
+  }
+  std::vector<std::string> rows;
+  for (int node : nodes) {
+    std::string why;
+    int fd = ConnectSeat(node, &why);
+    std::optional<SeatMessage> reply;
+    if (fd >= 0) {
+      reply = SeatRequest(fd, seat_msg::kList, "", kAnswerMs);
+      close(fd);
+    } else if (why.find("not running") != std::string::npos) {
+      continue;  // a socket a killed door left; its node's next start takes it back
+    }
+    if (!reply || reply->type != seat_msg::kStatus) {
+      rows.push_back(Padded(std::to_string(node), 4, true) + "  (running, does not answer)");
+      continue;
+    }
+    auto f = Fields(reply->payload);
+    rows.push_back(Padded(std::to_string(node), 4, true) + "  " + Padded(f["caller"], 25) + " " +
+                   Padded(f["time_on"], 7, true) + " " + Padded(f["time_left"], 9, true) + "  " +
+                   Padded(f["doing"], 10) + "  " +
+                   (f["holder"].empty() ? "free" : "watched by " + f["holder"]));
+  }
+  if (rows.empty()) {
+    Say("No node of this door directory is running.");
+    return 0;
+  }
+  Say("Node  Caller                    Time On Time Left  Doing       Seat");
+  for (const std::string& row : rows) Say(row);
+  return 0;
+}
+
+int Attach(int node) {
+  std::string who = TerminalName(0);  // the door adds the process
+  char request = seat_msg::kAttach;
+  for (;;) {
+    std::string why;
+    int fd = ConnectSeat(node, &why);
+    if (fd < 0) {
+      Complain(why);
+      return 1;
+    }
+    std::string rest;
+    std::optional<SeatMessage> reply = SeatRequest(fd, request, who, kAnswerMs, &rest);
+    if (!reply) {
+      close(fd);
+      Complain("node " + std::to_string(node) + " did not answer");
+      return 1;
+    }
+    if (reply->type == seat_msg::kHeld && request == seat_msg::kAttach) {
+      close(fd);
+      WriteLocalText("The seat of node " + std::to_string(node) + " is held by " + reply->payload +
+                     ". Take it over? (Y/N) ");
+      std::optional<std::string> answer = ReadLocalLine(0, 80);
+      if (!answer || answer->empty() || (answer->at(0) != 'y' && answer->at(0) != 'Y')) {
+        Say("The seat stays where it is.");
+        return 1;
+      }
+      request = seat_msg::kTake;
+      continue;
+    }
+    if (reply->type != seat_msg::kOutput) {
+      close(fd);
+      Complain("node " + std::to_string(node) + " refused the seat");
+      return 1;
+    }
+    WatchEnd end = RunWatch(fd, 0, 1, static_cast<uint8_t>(kDetachKey), rest);
+    close(fd);
+    if (end.detached) {
+      Say("Detached from node " + std::to_string(node) + "; the session goes on.");
+    } else {
+      Say(end.reason.empty() ? "Node " + std::to_string(node) + " is gone." : end.reason);
+    }
+    return 0;
+  }
+}
+
+}  // namespace
+
+int RunWatchCommand(const std::vector<std::string>& args) {
+  if (args.empty()) return List();
+  const std::string& n = args[0];
+  bool number = !n.empty() && n.size() <= 5 && n.find_first_not_of("0123456789") == std::string::npos;
+  if (!number || std::stoi(n) < 1 || args.size() > 1) {
+    Complain("usage: VEKOIL --watch [node]");
+    return 1;
+  }
+  return Attach(std::stoi(n));
+}
+
+}  // namespace vek

@@ -1,0 +1,341 @@
+"""The sysop's seat: a door running headless on the stdio link (the caller on a
+pseudo-terminal, rendered by pyte) watched from a terminal of the sysop's own
+(`VEKOIL --watch`, in tmux): the listing, the caller's screen cell for cell, the
+sysop's keys, chat, detach and take-over, and the seat surviving a watcher that
+dies or stops reading, another user, and a door killed and started again."""
+
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+import pytest
+
+from pane_view import PaneView
+from test_chat import DIVIDER, game_cells, wait_until
+from test_door_session import answer, make_bbs
+from test_stdio_link import cooked, start_stdio_door, to_choice_line
+from vekterm import Caller, SysopPane, binary, faketime_env
+
+SERVER = "vekseat%d" % os.getpid()
+
+
+def watch_list(root, user=None):
+    """`VEKOIL --watch` in the door directory: (exit code, stdout, stderr)."""
+    cmd = [binary("VEKOIL"), "--watch"]
+    if user:
+        cmd = ["runuser", "-u", user, "--"] + cmd
+    out = subprocess.run(cmd, cwd=root, capture_output=True, text=True, timeout=10)
+    return out.returncode, out.stdout, out.stderr
+
+
+def node_row(listing, node=1):
+    for line in listing.splitlines():
+        if re.match(r"\s*%d\s" % node, line):
+            return line
+    return None
+
+
+class Doors:
+    """Doors on stdio pseudo-terminals and seat panes; all ended at the test's end."""
+
+    def __init__(self):
+        self.made, self.panes = [], []
+
+    def door(self, root, env=None):
+        caller = Caller()
+        cooked(caller._slave)
+        proc = subprocess.Popen([binary("VEKOIL"), "VEKOIL.CFG", "--stdio"], cwd=root,
+                                stdin=caller._slave, stdout=caller._slave,
+                                stderr=subprocess.PIPE, env=env)
+        caller.release_slave()
+        self.made.append((caller, proc))
+        return caller, proc
+
+    def seat(self, root, node=1):
+        pane = SysopPane(binary("VEKOIL") + " --watch %d" % node, root,
+                         name="seat%d_%d" % (os.getpid(), len(self.panes)), server=SERVER)
+        self.panes.append(pane)
+        return pane
+
+    def close(self):
+        for pane in self.panes:
+            subprocess.run(pane.tmux + ["kill-session", "-t", pane.name], stderr=subprocess.DEVNULL)
+        subprocess.run(["tmux", "-L", SERVER, "kill-server"], stderr=subprocess.DEVNULL)
+        for caller, proc in self.made:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+            if caller.master is not None:
+                caller.hang_up()
+
+
+@pytest.fixture
+def doors():
+    d = Doors()
+    yield d
+    d.close()
+
+
+def watcher_pid(root):
+    """The pid of the process holding node 1's seat, from the listing."""
+    _, out, _ = watch_list(root)
+    m = re.search(r"watched by pid (\d+)", node_row(out) or "")
+    assert m, out
+    return int(m.group(1))
+
+
+def door_files(root):
+    """Every file the door left in its directory (not the seats), the log's time stamps
+    masked: name -> bytes."""
+    files = {}
+    for name in sorted(os.listdir(root)):
+        path = os.path.join(root, name)
+        if os.path.isfile(path) and name != "VEKOIL.CFG":  # the test's own
+            with open(path, "rb") as f:
+                data = f.read()
+            if name.startswith("VEKOIL.") and name[7:].isdigit():
+                data = re.sub(rb"\d\d:\d\d:\d\d", b"hh:mm:ss", data)
+            files[name] = data
+    return files
+
+
+def test_the_sysop_watches_a_headless_node_takes_its_keys_and_chats(doors):
+    with tempfile.TemporaryDirectory() as root:
+        make_bbs(root)
+        caller, proc = doors.door(root)
+        to_choice_line(caller)
+
+        code, out, _ = watch_list(root)
+        assert code == 0
+        row = node_row(out)
+        assert row and "Jane Caller" in row and "game" in row and "free" in row, out
+
+        # Attached: the caller's field cell for cell, with the status rows below it.
+        pane = doors.seat(root)
+        pane.wait_for("Your Choice >>")
+        caller.pump(0.3)
+        wait_until(lambda: game_cells(PaneView(pane).screen) == game_cells(caller.screen),
+                   "the caller's field on the seat")
+        view = PaneView(pane)
+        assert "Jane Caller" in view.row(24) and "[CTRL]+[]] Detach" in view.row(24)
+        assert "Time Left : 60" in view.row(25)
+        assert "watched by pid" in node_row(watch_list(root)[1])
+
+        # F7 and F6: five minutes more, and less, on the status row and in the session's time.
+        pane.keys("F7")
+        pane.wait_for("Time Left : 65")
+        assert re.search(r"\s65\s", node_row(watch_list(root)[1]))
+        pane.keys("F7", "F7", "F6")
+        pane.wait_for("Time Left : 70")
+        assert re.search(r"\s70\s", node_row(watch_list(root)[1]))
+
+        # Home: the help line, the detach key beside the sysop's other keys.
+        pane.keys("Home")
+        pane.wait_for("[F9] Quit Door")
+        assert "[CTRL]+[]] Detach" in PaneView(pane).row(25)
+        pane.keys("Home")
+        pane.wait_for("Time Left : 70")
+
+        # The DOS-shell key has no terminal to run on: a notice, and the game goes on.
+        pane.keys("M-d")
+        pane.wait_for("No DOS shell from a seat")
+        assert "Your sysop has dropped to DOS" not in caller.text()
+
+        # F10: chat both ways.
+        pane.keys("F10")
+        caller.wait_for(DIVIDER)
+        assert "chat" in node_row(watch_list(root)[1])
+        pane.keys("-l", "hello from the seat")
+        caller.wait_for("hello from the seat")
+        caller.type("hi sysop", pause=0.01)
+        pane.wait_for("hi sysop")
+        pane.keys("Escape")
+        caller.wait_for("Your Choice >>")
+        pane.wait_for("Your Choice >>")
+
+        # Ctrl-]: the watcher leaves, the session goes on as it was.
+        pane.keys("C-]")
+        pane.wait_for("Detached from node 1; the session goes on.")
+        pane.wait_for("EXIT=0")
+        assert "free" in node_row(watch_list(root)[1])
+        caller.type("b")
+        caller.wait_for("Buy Which Property >>")
+
+        # A second seat while one is held: refused, then taken over on a yes.
+        first = doors.seat(root)
+        first.wait_for("Buy Which Property >>")
+        second = doors.seat(root)
+        second.wait_for("Take it over? (Y/N)")
+        second.keys("n", "Enter")
+        second.wait_for("The seat stays where it is.")
+        second.wait_for("EXIT=1")
+        third = doors.seat(root)
+        third.wait_for("Take it over? (Y/N)")
+        third.keys("y", "Enter")
+        third.wait_for("Buy Which Property >>")
+        first.wait_for("was taken over by pid")
+        first.wait_for("EXIT=0")
+
+        # F9 at the seat ends the caller's session with exit code 0.
+        third.keys("F9")
+        assert proc.wait(timeout=10) == 0
+        third.wait_for("The session on node 1 has ended.")
+        assert proc.stderr.read() == b""
+        assert node_row(watch_list(root)[1]) is None
+        assert os.listdir(os.path.join(root, "VEKSEAT")) == ["node1.lock"]
+
+
+def test_f9_at_the_seat_leaves_the_files_f9_at_the_door_leaves(doors):
+    """The same game to its choice line, ended by F9 at the door's own terminal and at a
+    seat: the door directory holds the same files with the same bytes."""
+    left = []
+    for at_seat in (False, True):
+        with tempfile.TemporaryDirectory() as root:
+            make_bbs(root)
+            env = faketime_env("2027-01-04 10:00:00")
+            if at_seat:
+                caller, proc = doors.door(root, env=env)
+                to_choice_line(caller)
+                pane = doors.seat(root)
+                pane.wait_for("Your Choice >>")
+                pane.keys("F9")
+                assert proc.wait(timeout=10) == 0
+            else:
+                caller = Caller()
+                pane = SysopPane(binary("VEKOIL") + " VEKOIL.CFG", root,
+                                 env={"VEKOIL_COM1": caller.path, "LD_PRELOAD": env["LD_PRELOAD"],
+                                      "FAKETIME": env["FAKETIME"]},
+                                 name="seatf9%d" % os.getpid(), server=SERVER)
+                doors.panes.append(pane)
+                to_choice_line(caller)
+                pane.wait_for("Your Choice >>")
+                pane.keys("F9")
+                pane.wait_for("EXIT=0")
+                caller.hang_up()
+            left.append(door_files(root))
+    assert left[0] == left[1]
+    assert b"played game number 1" in left[1]["VEKOIL.1"]
+
+
+def write_help_file(root, lines=3000):
+    with open(os.path.join(root, "VEKOIL.HLP"), "wb") as f:
+        for i in range(lines):
+            f.write(b"%5d the well runs deeper than the last one and the oil is still down there\r\n"
+                    % (i + 1))
+
+
+@pytest.mark.parametrize("how", ["killed", "stopped"])
+def test_a_watcher_that_dies_or_stops_reading_never_holds_up_the_listing(doors, how):
+    with tempfile.TemporaryDirectory() as root:
+        make_bbs(root)
+        write_help_file(root)
+        caller, proc = doors.door(root)
+        answer(caller, "Press a key to continue", "x")
+        caller.wait_for("Please Choose P, H, I, or Q")
+        pane = doors.seat(root)
+        pane.wait_for("Please Choose P, H, I, or Q")
+        pid = watcher_pid(root)
+        answer(caller, "Please Choose P, H, I, or Q", "i")
+        caller.wait_for("]onstop")
+        caller.pump(0.3)
+        caller.type("n")
+        caller.pump(0.05)
+        os.kill(pid, signal.SIGKILL if how == "killed" else signal.SIGSTOP)
+        try:
+            start = time.time()
+            caller.wait_for("Press a key to continue", timeout=30)
+            assert b" 3000 the well" in caller.raw
+            assert time.time() - start < 10
+            caller.pump(0.3)
+            caller.type("x")
+            caller.wait_for("Please Choose P, H, I, or Q")
+            assert proc.poll() is None
+            if how == "killed":  # the seat is free again for the next watcher
+                wait_until(lambda: "free" in (node_row(watch_list(root)[1]) or ""), "a free seat")
+        finally:
+            if how == "stopped":
+                os.kill(pid, signal.SIGCONT)
+
+
+@pytest.mark.skipif(os.geteuid() != 0 or shutil.which("runuser") is None,
+                    reason="needs root and runuser to act as another user")
+def test_another_user_is_refused(doors):
+    with tempfile.TemporaryDirectory() as root:
+        os.chmod(root, 0o755)  # the door directory itself is open; its seats are not
+        make_bbs(root)
+        caller, proc = doors.door(root)
+        to_choice_line(caller)
+        assert node_row(watch_list(root)[1])
+        for args in ([], ["1"]):
+            out = subprocess.run(["runuser", "-u", "nobody", "--", binary("VEKOIL"), "--watch"] + args,
+                                 cwd=root, capture_output=True, text=True, timeout=10)
+            assert out.returncode == 1, out
+            assert "belong to another user" in out.stderr, out
+        assert oct(os.stat(os.path.join(root, "VEKSEAT")).st_mode & 0o777) == "0o700"
+        assert oct(os.stat(os.path.join(root, "VEKSEAT", "node1")).st_mode & 0o777) == "0o600"
+        assert proc.poll() is None
+
+
+def test_a_node_killed_and_started_again_gets_its_seat_back_and_a_live_one_keeps_it(doors):
+    with tempfile.TemporaryDirectory() as base:
+        # A door directory whose path is longer than a socket address holds.
+        root = os.path.join(base, "d" * 60, "e" * 60)
+        os.makedirs(root)
+        make_bbs(root)
+        caller, proc = doors.door(root)
+        answer(caller, "Press a key to continue", "x")
+        caller.wait_for("Please Choose P, H, I, or Q")
+        proc.kill()
+        proc.wait()
+        assert "node1" in os.listdir(os.path.join(root, "VEKSEAT"))  # left behind
+        assert node_row(watch_list(root)[1]) is None
+
+        caller, proc = doors.door(root)
+        answer(caller, "Press a key to continue", "x")
+        caller.wait_for("Please Choose P, H, I, or Q")
+        assert "main menu" in node_row(watch_list(root)[1])
+        pane = doors.seat(root)
+        pane.wait_for("Please Choose P, H, I, or Q")
+
+        # A second door started by mistake with the same node number runs without a
+        # seat; the live one keeps its own and its watcher.
+        other, other_proc = doors.door(root)
+        other.wait_for("Press a key to continue")
+        other_proc.kill()
+        other_proc.wait()
+        assert b"no sysop seat: node 1 runs already" in other_proc.stderr.read()
+        assert "watched by pid" in node_row(watch_list(root)[1])
+        pane.keys("F7")
+        pane.wait_for("Time Left : 65")
+
+
+def test_a_door_on_its_own_terminal_keeps_it_beside_the_seat(doors):
+    with tempfile.TemporaryDirectory() as root:
+        make_bbs(root)
+        caller = Caller()
+        local = SysopPane(binary("VEKOIL") + " VEKOIL.CFG", root, env={"VEKOIL_COM1": caller.path},
+                          name="seatlocal%d" % os.getpid(), server=SERVER)
+        doors.panes.append(local)
+        try:
+            answer(caller, "Press a key to continue", "x")
+            caller.wait_for("Please Choose P, H, I, or Q")
+            local.wait_for("Please Choose P, H, I, or Q")
+            seat = doors.seat(root)
+            seat.wait_for("Please Choose P, H, I, or Q")
+            # Keys at either end act on the session; both screens show it.
+            seat.keys("F7")
+            local.wait_for("Time Left : 65")
+            seat.wait_for("Time Left : 65")
+            local.keys("Home")
+            seat.wait_for("[F9] Quit Door")
+            local.wait_for("[F9] Quit Door")
+            assert "Detach" not in local.capture()  # the detach key is the seat's alone
+            local.keys("F9")
+            local.wait_for("EXIT=0")
+            seat.wait_for("The session on node 1 has ended.")
+        finally:
+            caller.hang_up()
