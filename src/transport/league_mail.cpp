@@ -64,6 +64,12 @@ bool PlainFileName(const std::string& name) {
   });
 }
 
+// True for a name the sender notes beside INZIP's archives take: a peer's
+// attachment of that name would say who sent another archive.
+bool SenderNoteName(const std::string& name) {
+  return UpperCase(name).ends_with(kSenderNote);
+}
+
 std::string ReadRouteFile(const MailContext& context, bool& exists) {
   std::string path = FindFileNoCase(context.program_dir, kRouteFile);
   std::string text;
@@ -275,6 +281,11 @@ bool ScanLeagueMail(const MailContext& context, const std::string& extension,
                               Printable(message.subject) + "\"): left alone");
       continue;
     }
+    if (SenderNoteName(name)) {
+      ShowAndLog(context, "League message " + path + " from " + Printable(origin) + " names " +
+                              name + ", a sender note's name: left alone");
+      continue;
+    }
     found = true;
     TakeLeagueMessage(context, path, name, origin, taken);
   }
@@ -371,7 +382,7 @@ std::vector<WaitingLeagueMessage> WaitingLeagueMessages(const MailContext& conte
       continue;
     if (!ForgedSender(context, message, fields[2]).empty()) continue;
     std::string name = AttachmentName(message.subject);
-    if (!PlainFileName(name)) continue;
+    if (!PlainFileName(name) || SenderNoteName(name)) continue;
     std::string found = FindFileNoCase(context.inbound_dir, name);
     waiting.push_back({path, name, !found.empty() && IsPlainFile(found)});
   }

@@ -295,6 +295,9 @@ def test_a_node_delivers_its_own_daily_file_only(short):
     site.mail(3, NODE2, "HOSTFILE.VO", files={"OIL-1.DAT": lf.daily_file([Entry(1, "FAKE", "", 1, 1, 1)])})
     site.mail(4, NODE2, "NODE3.VO", files={"OIL-3.DAT": lf.daily_file([Entry(3, "FAKE", "", 1, 1, 1)])})
     site.mail(5, NODE2, "1000102X.VO", files={"OIL-2.DAT": mixed, "README.TXT": b"hi"})
+    # An attachment under the name of an archive's sender note would name
+    # another sender for that archive.
+    site.mail(6, NODE2, "NODE3.VO.FROM", raw=NODE3.encode())
     assert site.run("DAILYHOST") == 0
     assert site.read("INFILES/OIL-1.DAT") == oil1
     assert sorted(os.listdir(site.path("INFILES"))) == ["OIL-1.DAT", "OIL-2.DAT"]
@@ -312,6 +315,10 @@ def test_a_node_delivers_its_own_daily_file_only(short):
     assert "OIL-2.DAT: 4 entries not numbered 2 were left out" in log
     assert "OIL-2.DAT from 1:100/2: BBS 2 bound to 1:100/2 in DAILYSRC.TXT" in log
     assert "left out what a node does not send: README.TXT" in log
+    assert "6.msg" in site.messages()
+    assert os.path.exists(os.path.join(site.inbound, "NODE3.VO.FROM"))
+    assert ("League message %s from 1:100/2 names NODE3.VO.FROM, a sender note's name: left alone"
+            % os.path.join(site.netmail, "6.msg")) in log
 
 
 @pytest.mark.parametrize("archive,code,logged", [
