@@ -64,10 +64,11 @@ bool PlainFileName(const std::string& name) {
   });
 }
 
-// True for a name the sender notes beside INZIP's archives take: a peer's
-// attachment of that name would say who sent another archive.
-bool SenderNoteName(const std::string& name) {
-  return UpperCase(name).ends_with(kSenderNote);
+// True for a name INZIP keeps for its own files: a peer's attachment of a
+// sender note's name would say who sent another archive, one of a set-aside
+// name would replace what an earlier night kept for the sysop.
+bool KeptInzipName(const std::string& name) {
+  return UpperCase(name).ends_with(kSenderNote) || IsSetAsideName(name);
 }
 
 std::string ReadRouteFile(const MailContext& context, bool& exists) {
@@ -281,9 +282,9 @@ bool ScanLeagueMail(const MailContext& context, const std::string& extension,
                               Printable(message.subject) + "\"): left alone");
       continue;
     }
-    if (SenderNoteName(name)) {
+    if (KeptInzipName(name)) {
       ShowAndLog(context, "League message " + path + " from " + Printable(origin) + " names " +
-                              name + ", a sender note's name: left alone");
+                              name + ", a name kept for INZIP's own files: left alone");
       continue;
     }
     found = true;
@@ -382,7 +383,7 @@ std::vector<WaitingLeagueMessage> WaitingLeagueMessages(const MailContext& conte
       continue;
     if (!ForgedSender(context, message, fields[2]).empty()) continue;
     std::string name = AttachmentName(message.subject);
-    if (!PlainFileName(name) || SenderNoteName(name)) continue;
+    if (!PlainFileName(name) || KeptInzipName(name)) continue;
     std::string found = FindFileNoCase(context.inbound_dir, name);
     waiting.push_back({path, name, !found.empty() && IsPlainFile(found)});
   }

@@ -296,14 +296,19 @@ def test_a_node_delivers_its_own_daily_file_only(short):
     site.mail(4, NODE2, "NODE3.VO", files={"OIL-3.DAT": lf.daily_file([Entry(3, "FAKE", "", 1, 1, 1)])})
     site.mail(5, NODE2, "1000102X.VO", files={"OIL-2.DAT": mixed, "README.TXT": b"hi"})
     # An attachment under the name of an archive's sender note would name
-    # another sender for that archive.
+    # another sender for that archive; one under a set-aside name would
+    # replace what an earlier night kept for the sysop.
     site.mail(6, NODE2, "NODE3.VO.FROM", raw=NODE3.encode())
+    site.write("INZIP/EARLIER.BA1", b"kept")
+    site.mail(7, NODE2, "EARLIER.BA1", raw=b"over")
     assert site.run("DAILYHOST") == 0
     assert site.read("INFILES/OIL-1.DAT") == oil1
     assert sorted(os.listdir(site.path("INFILES"))) == ["OIL-1.DAT", "OIL-2.DAT"]
     assert standings(site) == [(1, "HOSTY", 4000), (2, "NED", 3000)]
     assert site.read("DAILYSRC.TXT") == b"3 1:100/3\r\n2 1:100/2\r\n"
-    assert sorted(os.listdir(site.path("INZIP"))) == ["1000102.BAD", "HOSTFILE.BAD", "NODE3.BAD"]
+    assert sorted(os.listdir(site.path("INZIP"))) == ["1000102.BAD", "EARLIER.BA1", "HOSTFILE.BAD",
+                                                     "NODE3.BAD"]
+    assert site.read("INZIP/EARLIER.BA1") == b"kept"
     log = site.log()
     inzip = site.path("INZIP") + "/"
     assert ("Archive 1000102.VO from 1:100/2 is refused: it holds 2 daily score files, and a node "
@@ -315,10 +320,11 @@ def test_a_node_delivers_its_own_daily_file_only(short):
     assert "OIL-2.DAT: 4 entries not numbered 2 were left out" in log
     assert "OIL-2.DAT from 1:100/2: BBS 2 bound to 1:100/2 in DAILYSRC.TXT" in log
     assert "left out what a node does not send: README.TXT" in log
-    assert "6.msg" in site.messages()
-    assert os.path.exists(os.path.join(site.inbound, "NODE3.VO.FROM"))
-    assert ("League message %s from 1:100/2 names NODE3.VO.FROM, a sender note's name: left alone"
-            % os.path.join(site.netmail, "6.msg")) in log
+    for number, name in ((6, "NODE3.VO.FROM"), (7, "EARLIER.BA1")):
+        assert "%d.msg" % number in site.messages()
+        assert os.path.exists(os.path.join(site.inbound, name))
+        assert ("League message %s from 1:100/2 names %s, a name kept for INZIP's own files: "
+                "left alone" % (os.path.join(site.netmail, "%d.msg" % number), name)) in log
 
 
 @pytest.mark.parametrize("archive,code,logged", [
