@@ -520,7 +520,9 @@ void UnpackArchives(const MailContext& context, const std::string& extension) {
     staging += "/";
     int rc = RunProgram("PKUNZIP", {"-o", inzip + name, staging},
                         [&](std::string_view text) { ShowProgramOutput(context, text); });
-    if (rc == kProgramNotFound || rc == kProgramCannotRun) {
+    // PKUNZIP's own code 2 (unzip's "error in the archive") is a damaged
+    // archive, not a packer that is missing.
+    if ((rc == kProgramNotFound && LocateProgram("PKUNZIP").empty()) || rc == kProgramCannotRun) {
       DeleteTree(staging);
       ExplainMissingProgram(context, "PKUNZIP", rc);
       ProgramFailed(context, "Error on PKUNZIP.EXE.  Error Code = ", rc);

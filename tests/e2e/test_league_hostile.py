@@ -330,11 +330,20 @@ def test_a_node_delivers_its_own_daily_file_only(short):
 @pytest.mark.parametrize("archive,code,logged", [
     (b"PK\x03\x04 this is no archive", None, "is refused: it cannot be read as an archive"),
     ("escape", 3, "could not be unpacked"),
-], ids=["junk", "entry-outside"])
+    ("bad-crc", 2, "could not be unpacked"),  # unzip's code 2 is no missing PKUNZIP
+], ids=["junk", "entry-outside", "bad-crc"])
 def test_one_bad_archive_does_not_stop_the_league(short, archive, code, logged):
     site = host_site(short)
     if archive == "escape":
         site.mail(2, NODE2, "1000102.VO", files={"../OIL-2.DAT": lf.daily_file([])})
+    elif archive == "bad-crc":
+        site.mail(2, NODE2, "1000102.VO", files={"OIL-2.DAT": lf.daily_file([])})
+        path = os.path.join(site.inbound, "1000102.VO")
+        with open(path, "rb") as f:
+            data = bytearray(f.read())
+        data[14:18] = b"\x78\x56\x34\x12"  # the local header's CRC: unzip fails on it
+        with open(path, "wb") as f:
+            f.write(data)
     else:
         site.mail(2, NODE2, "1000102.VO", raw=archive)
     site.mail(3, NODE3, "1000103.VO", files={"OIL-3.DAT": lf.daily_file([Entry(3, "CY", "", 1, 1, 2000)])})
