@@ -107,13 +107,6 @@ Senders ExpectedSenders(const MailContext& context) {
   return senders;
 }
 
-// A sender's text for the log and the window: control characters as "?".
-std::string Printable(std::string text) {
-  for (char& c : text)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  return text;
-}
-
 // A regular file under the name itself, not a link to one.
 bool IsPlainFile(const std::string& path) { return EntryKindOf(path) == EntryKind::kFile; }
 
@@ -132,12 +125,6 @@ std::string ReadSenderNote(const MailContext& context, const std::string& archiv
   return text;
 }
 
-bool SameSender(const std::string& a, const std::string& b) {
-  std::optional<FidoAddress> x = ParseFidoAddress(a);
-  std::optional<FidoAddress> y = ParseFidoAddress(b);
-  return x && y && *x == *y;
-}
-
 std::string SenderText(const std::string& sender) {
   return sender.empty() ? "an unknown sender" : Printable(sender);
 }
@@ -150,7 +137,7 @@ void AttachmentMissing(const MailContext& context, const std::string& message_pa
                        const std::string& source, const std::string& name,
                        const std::string& origin) {
   const std::string taken = InProgramDir(context, context.inzip) + UpperCase(name);
-  if (IsPlainFile(taken) && SameSender(ReadSenderNote(context, UpperCase(name)), origin)) {
+  if (IsPlainFile(taken) && SameFidoAddress(ReadSenderNote(context, UpperCase(name)), origin)) {
     ShowAndLog(context, "League message " + message_path + " from " + Printable(origin) + ": " +
                             taken + " was taken already");
     DeleteIfExists(message_path);
