@@ -170,6 +170,16 @@ void TakeLeagueMessage(const MailContext& context, const std::string& message_pa
     AttachmentMissing(context, message_path, source, name, origin);
     return;
   }
+  // INZIP holds names in capitals: another sender's archive of the same name
+  // taken before is unpacked first, and this message waits for the next run.
+  // One without its note is what a run killed while taking it left.
+  if (const std::string holder = ReadSenderNote(context, UpperCase(name));
+      IsPlainFile(target) && !holder.empty() && !SameFidoAddress(holder, origin)) {
+    ShowAndLog(context, "League message " + message_path + " from " + Printable(origin) + ": " +
+                            target + " holds an archive from " + SenderText(holder) +
+                            ": left for the next run");
+    return;
+  }
   int rc = CopyFile(source, target);
   if (rc == 0) rc = ReplaceFile(SenderNotePath(context, UpperCase(name)), origin) == 0 ? 0 : 1;
   ShowLine(context, "Return Code: " + std::to_string(rc));
