@@ -470,9 +470,15 @@ void SetArchiveAside(const MailContext& context, const std::string& name,
                      const std::string& sender, const std::string& why) {
   const std::string inzip = InProgramDir(context, context.inzip);
   SetAsideResult aside = SetAsideDamaged(inzip + name, [](const std::string&) { return true; });
+  const std::string head = "Archive " + Printable(name) + " from " + SenderText(sender) + " " + why;
+  if (aside.outcome != SetAside::kMoved && aside.error != 0) {
+    // It stays, and its note with it: the next run refuses it again.
+    ShowAndLog(context, head + ": could not be set aside (DOS error " +
+                            std::to_string(aside.error) + "), left as " + inzip + name);
+    return;
+  }
   const std::string kept = aside.outcome == SetAside::kMoved ? aside.kept_as : inzip + name;
-  ShowAndLog(context, "Archive " + Printable(name) + " from " + SenderText(sender) + " " + why +
-                          ": set aside as " + kept);
+  ShowAndLog(context, head + ": set aside as " + kept);
   DeleteIfExists(SenderNotePath(context, name));
 }
 

@@ -374,6 +374,20 @@ def test_one_bad_archive_does_not_stop_the_league(short, archive, code, logged):
     assert not os.path.exists(os.path.join(site.root, "OIL-2.DAT"))
 
 
+def test_an_archive_that_cannot_be_set_aside_is_not_said_to_be(short):
+    site = host_site(short)
+    taken = ["1000102.BAD"] + ["1000102.BA%d" % n for n in range(1, 10)] + \
+        ["1000102.B%d" % n for n in range(10, 100)]
+    for name in taken:
+        site.write("INZIP/" + name, b"kept")
+    site.mail(2, NODE2, "1000102.VO", raw=b"PK\x03\x04 this is no archive")
+    assert site.run("DAILYHOST") == 0
+    assert sorted(os.listdir(site.path("INZIP"))) == sorted(taken + ["1000102.VO", "1000102.VO.FROM"])
+    assert ("Archive 1000102.VO from 1:100/2 is refused: it cannot be read as an archive: could not "
+            "be set aside (DOS error 5), left as %s" % site.path("INZIP", "1000102.VO")) in site.log()
+    assert "set aside as" not in site.log()
+
+
 def test_a_damaged_host_score_file_is_rebuilt_from_the_daily_files(short):
     site = host_site(short)
     junk = os.urandom(4989)
