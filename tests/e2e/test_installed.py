@@ -214,6 +214,21 @@ def test_version_is_one_line_with_the_projects_version(prefix, program):
     assert run.stdout.decode() == "%s (Vek Oil) %s\n" % (program, project_version())
 
 
+def test_the_readmes_recipes_run_the_programs_where_they_are_installed(prefix):
+    """Every path to a program in the README's recipes is the default prefix's bin/, and the
+    seat's listing runs from there as written (the prefix swapped for the test's own)."""
+    named = re.compile(r"(/[\w./@-]*/)(%s)(?=[\s\"';]|$)" % "|".join(PROGRAMS))
+    with open(os.path.join(SOURCE_DIR, "README.md"), encoding="utf-8") as f:
+        recipes = [line.strip() for line in f if line.startswith("    ")]
+    places = {m.group(1) for line in recipes for m in named.finditer(line.split("#")[0])}
+    assert places == {"/usr/local/bin/"}
+    listing = [c for c in recipes if re.match(r"\S+/VEKOIL --watch\s*(#|$)", c)]
+    assert len(listing) == 1, recipes
+    argv = [a.replace("/usr/local/", prefix + "/") for a in shlex.split(listing[0].split("#")[0])]
+    run, _ = run_in_empty_directory(argv)
+    assert (run.returncode, run.stdout) == (0, b"No node of this door directory is running.\n")
+
+
 # --- A telnet node from the installed units ----------------------------------------------
 
 class InstalledSetup(SetupPane):
