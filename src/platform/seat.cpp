@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/signals.h"
 #include "platform/tty.h"
 
 namespace vek {
@@ -567,6 +568,9 @@ WatchEnd RunWatch(int fd, int in_fd, int out_fd, uint8_t detach_key, std::string
   TermSize size{-1, -1};
   bool first = true;
   for (;;) {
+    // A terminate, interrupt or hang-up ends the watching here, so the guard
+    // gives the terminal its mode and its screen back.
+    if (EndSignalPending()) break;
     TermSize now = SizeOf(out_fd);
     if (now != size) {
       size = now;
