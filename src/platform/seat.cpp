@@ -270,6 +270,10 @@ void Seat::AddPollFds(std::vector<int>& fds) const {
 void Seat::Service() {
   if (listen_fd_ < 0) return;
   AcceptAll();
+  // The watcher first: one that has gone meanwhile no longer holds the seat
+  // when a newcomer is answered. Then again for what came with a newcomer's
+  // request (its size, its first keys).
+  if (watcher_fd_ >= 0) ReadWatcher();
   ServePending();
   if (watcher_fd_ >= 0) ReadWatcher();
   if (watcher_fd_ >= 0) WriteOut();

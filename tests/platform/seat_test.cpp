@@ -213,6 +213,25 @@ TEST(Seat, FramesArePacedAndAWatcherThatStopsReadingIsDropped) {
   close(fd);
 }
 
+// A watcher that left while the door was busy is noticed before a newcomer
+// is answered: the newcomer gets the seat, not the name of one who has gone.
+TEST(Seat, AWatcherGoneMeanwhileHoldsNoSeat) {
+  InScratchDir here;
+  FakeClock clock;
+  Seat seat(clock, NodeOptions(4));
+  ASSERT_TRUE(seat.Open(nullptr));
+  int first = ConnectSeat(4, nullptr);
+  SendAll(first, Message(seat_msg::kAttach, "first"));
+  ServiceUntil(seat, [&] { return seat.Attached(); });
+  ASSERT_TRUE(seat.Attached());
+  close(first);
+  int second = ConnectSeat(4, nullptr);
+  SendAll(second, Message(seat_msg::kAttach, "second"));
+  seat.Service();  // both at once, as after a pause of the door
+  EXPECT_EQ(seat.Holder(), "pid " + std::to_string(getpid()) + " on second");
+  close(second);
+}
+
 TEST(Seat, AKilledDoorsSocketIsTakenBackAtTheNodesNextStart) {
   InScratchDir here;
   FakeClock clock;
