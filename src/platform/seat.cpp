@@ -164,12 +164,24 @@ int ConnectSeat(int node, std::string* why) {
     return connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
   });
   int saved = errno;
+  struct stat st {};
+  const bool dir_known = fstat(dir, &st) == 0;
   close(dir);
   if (r != 0) {
     close(fd);
     if (saved == EACCES || saved == EPERM) return fail("the seat belongs to another user");
     if (saved == EAGAIN) return fail("node " + std::to_string(node) + " does not answer");
     return fail("node " + std::to_string(node) + " is not running");
+  }
+  // The sysop's keys go only to a door of the user the seats belong to: the
+  // watcher's own, or any when root watches. A seat directory others may
+  // write to, or a listener of another user, could be someone else's trap.
+  uid_t peer = 0;
+  pid_t peer_pid = 0;
+  if (!dir_known || (st.st_mode & 022) != 0 || (st.st_uid != geteuid() && geteuid() != 0) ||
+      !PeerOf(fd, peer, peer_pid) || peer != st.st_uid) {
+    close(fd);
+    return fail("the seat belongs to another user");
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
