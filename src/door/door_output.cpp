@@ -74,7 +74,14 @@ void DoorOutput::Flush() {
   if (line_ != nullptr && line_->IsOpen()) {
     int64_t start = clock_.MonotonicMs();
     line_->ComSendBytes(buffer_);
-    FitToLine(buffer_.size(), clock_.MonotonicMs() - start);
+    if (size_t paced = line_->PacedBytes(); paced > 0) {
+      // The line sends a frame's share each frame time: a piece of that
+      // size moves the door, and the sysop's screen, on every frame.
+      limit_ = std::min(paced, capacity_);
+      taken_at_once_ = 0;
+    } else {
+      FitToLine(buffer_.size(), clock_.MonotonicMs() - start);
+    }
   }
   buffer_.clear();
 }
@@ -95,6 +102,18 @@ void DoorOutput::FitToLine(size_t bytes, int64_t ms) {
 }
 
 void DoorOutput::Write(std::string_view text) {
+  // On a paced line the text goes in the pieces the line takes in a frame,
+  // each shown on the sysop's screen as it goes, so the screen moves on
+  // every frame rather than a whole line at a time.
+  size_t paced = line_ != nullptr && session_.BaudRate != 0 && capacity_ > 0 ? line_->PacedBytes() : 0;
+  if (paced > 0) limit_ = std::min(paced, capacity_);
+  while (paced > 0 && text.size() > 1 && buffer_.size() + text.size() > limit_) {
+    size_t piece = limit_ > buffer_.size() ? limit_ - buffer_.size() : 1;
+    ansi_.Write(text.substr(0, piece));
+    SendRemote(text.substr(0, piece));
+    PaceFrames();
+    text.remove_prefix(std::min(piece, text.size()));
+  }
   ansi_.Write(text);
   SendRemote(text);
   PaceFrames();

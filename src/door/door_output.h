@@ -17,6 +17,11 @@
 // at once whatever the caller reads, and a piece grown on that would hold
 // the door, and the sysop's screen, for seconds on a slow caller.
 //
+// A line that has shown itself slow paces its sends (send_pacer.h): it
+// takes a frame's share each frame time. Then the pieces are that share, and
+// text the door writes is shown on the sysop's screen a piece at a time as
+// the line takes it, so the screen moves on every frame.
+//
 // While output runs, the sysop's screen is presented at most every
 // kFrameMs, also while a send waits for the line to take bytes, so a long
 // listing stays live on the sysop's screen whatever the caller's line.

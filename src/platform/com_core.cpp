@@ -66,16 +66,24 @@ int32_t NearestStandardSpeed(int32_t speed) {
 
 void SendUnderBudget(std::string_view bytes, Clock& clock,
                      const std::function<SendTry(std::string_view)>& attempt,
-                     const std::function<void()>& wait) {
+                     const std::function<void()>& wait, SendPacer* pacer,
+                     const std::function<void(int)>& hold) {
   uint32_t spent = 0;
   while (!bytes.empty()) {
-    SendTry step = attempt(bytes);
+    size_t allowed = pacer != nullptr && !EndSignalPending() ? pacer->Allowance() : bytes.size();
+    if (allowed == 0) {
+      hold(pacer->MsToNextFrame());
+      continue;
+    }
+    SendTry step = attempt(bytes.substr(0, allowed));
     if (step.gone) return;
     if (step.taken > 0) {
+      if (pacer != nullptr) pacer->Took(step.taken);
       bytes.remove_prefix(step.taken);
       spent = 0;
       continue;
     }
+    if (pacer != nullptr) pacer->Refused();
     // What the line never took is dropped.
     if (spent >= kSendBudgetTicks || EndSignalPending()) return;
     uint32_t before = clock.BiosTicks();

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/clock.h"
+#include "platform/send_pacer.h"
 
 namespace vek {
 
@@ -80,9 +81,13 @@ struct SendTry {
 // against kSendBudgetTicks: once it is spent, the rest is dropped. Once a
 // hang-up or terminate signal has arrived the door is ending, and a line
 // that takes nothing is not waited for: the rest is dropped at once.
+// With a `pacer`, the line is offered no more than the pacer allows, and
+// `hold` waits the given milliseconds (for the next frame's share) while
+// it allows nothing; a door that is ending is not paced.
 void SendUnderBudget(std::string_view bytes, Clock& clock,
                      const std::function<SendTry(std::string_view)>& attempt,
-                     const std::function<void()>& wait);
+                     const std::function<void()>& wait, SendPacer* pacer = nullptr,
+                     const std::function<void(int)>& hold = {});
 
 // Takes in what a line has received, in pieces, at most `limit` bytes (so a
 // flood cannot keep the door there). `read` is one read(2)-like call: bytes

@@ -3,6 +3,7 @@
 // serial_line.h; tests use scripted ones.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -48,6 +49,9 @@ class SerialLine {
   // Called each time a send waits (about a tick) for the line to take
   // bytes, so the sysop's screen stays live while a slow caller reads.
   virtual void SetSendWaitHook(std::function<void()> hook) { send_wait_ = std::move(hook); }
+  // While the line paces sends (it has shown itself slow), the bytes it
+  // takes in a frame time; 0 while it takes what it can.
+  virtual size_t PacedBytes() const { return 0; }
 
  protected:
   void SendWaited() {

@@ -68,7 +68,7 @@ speed_t TermiosSpeed(int32_t standard_speed) {
   return B0;
 }
 
-TtySerialLine::TtySerialLine(Clock& clock) : clock_(clock) {}
+TtySerialLine::TtySerialLine(Clock& clock) : clock_(clock), pacer_(clock) {}
 
 TtySerialLine::~TtySerialLine() { ComClose(); }
 
@@ -135,9 +135,9 @@ void TtySerialLine::Pull() {
   if (!PullReceived(read_some, got, ComReceiver::kSize)) hung_up_ = true;
 }
 
-void TtySerialLine::WaitFor(short events) {
+void TtySerialLine::WaitFor(short events, int ms) {
   pollfd p{fd_, static_cast<short>(events | POLLIN), 0};
-  if (poll(&p, 1, kPollSliceMs) <= 0) return;
+  if (poll(&p, 1, ms) <= 0) return;
   if (p.revents & POLLIN) Pull();
   if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
     Pull();  // what arrived before the hang-up still counts
@@ -148,7 +148,7 @@ void TtySerialLine::WaitFor(short events) {
 // A hang-up or terminate signal ends the hold: the door is ending, and a
 // caller who held output and went silent must not keep it from its end.
 void TtySerialLine::WaitWhileHeld() {
-  while (receiver_.XoffHeld() && CarrierPresent() && !EndSignalPending()) WaitFor(POLLIN);
+  while (receiver_.XoffHeld() && CarrierPresent() && !EndSignalPending()) WaitFor(POLLIN, kPollSliceMs);
 }
 
 void TtySerialLine::RaiseDtr() {
@@ -183,10 +183,15 @@ void TtySerialLine::ComSendBytes(std::string_view bytes) {
       return {};
     }
   };
-  SendUnderBudget(bytes, clock_, attempt, [this] {
-    WaitFor(POLLOUT);
+  auto wait = [this] {
+    WaitFor(POLLOUT, kPollSliceMs);
     SendWaited();
-  });
+  };
+  auto hold = [this](int ms) {
+    WaitFor(0, ms);
+    SendWaited();
+  };
+  SendUnderBudget(bytes, clock_, attempt, wait, &pacer_, hold);
 }
 
 bool TtySerialLine::ComDataWaiting() {

@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/com_core.h"
 #include "platform/devices.h"
+#include "platform/send_pacer.h"
 
 namespace vek {
 
@@ -43,6 +44,7 @@ class TtySerialLine : public SerialLine {
   bool CarrierPresent() override;
   void ComClose() override;
   int PollFd() const override { return fd_; }
+  size_t PacedBytes() const override { return pacer_.PerFrame(); }
 
   // Why the last ComOpen of a valid port left it closed ("device: reason"),
   // or empty when it opened.
@@ -53,7 +55,7 @@ class TtySerialLine : public SerialLine {
   void Pull();
   // Waits (at most one poll slice) for the device to become ready for
   // `events`, pulling received bytes on the way.
-  void WaitFor(short events);
+  void WaitFor(short events, int ms);
   // While the caller holds output with XOFF and the carrier stays, waits.
   void WaitWhileHeld();
   // Raises DTR again before sending, as every send does.
@@ -64,6 +66,7 @@ class TtySerialLine : public SerialLine {
   int fd_ = -1;
   bool modem_lines_ = false;  // TIOCMGET works: carrier is the DCD line
   bool hung_up_ = false;      // the far end closed or the line hung up
+  SendPacer pacer_;
   std::string open_error_;
 };
 

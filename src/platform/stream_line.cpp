@@ -1,5 +1,6 @@
 #include "platform/stream_line.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -52,7 +53,7 @@ bool IsConnectedStreamSocket(int fd, std::string* why) {
 }
 
 StreamLine::StreamLine(int in_fd, int out_fd, Options options, Clock& clock)
-    : in_fd_(in_fd), out_fd_(out_fd), options_(options), clock_(clock) {}
+    : in_fd_(in_fd), out_fd_(out_fd), options_(options), clock_(clock), pacer_(clock) {}
 
 StreamLine::~StreamLine() { ComClose(); }
 
@@ -64,6 +65,10 @@ void StreamLine::ComOpen(int) {
   owed_.clear();
   in_socket_ = IsSocket(in_fd_);
   out_socket_ = IsSocket(out_fd_);
+  if (!out_socket_ && IsTerminal(out_fd_)) {
+    std::string path = "/proc/self/fd/" + std::to_string(out_fd_);
+    out_nonblocking_ = open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  }
   // A terminal gets raw 8-bit keys without echo; pipes and sockets have no
   // modes to set.
   if (IsTerminal(in_fd_)) raw_ = std::make_unique<RawModeGuard>(in_fd_, -1);
@@ -76,6 +81,8 @@ void StreamLine::ComClose() {
   if (!open_) return;
   open_ = false;
   raw_.reset();
+  if (out_nonblocking_ >= 0) close(out_nonblocking_);
+  out_nonblocking_ = -1;
 }
 
 void StreamLine::Received(std::string_view bytes) {
@@ -122,9 +129,9 @@ void StreamLine::Pull() {
   if (!PullReceived(read_some, got, ComReceiver::kSize)) hung_up_ = true;
 }
 
-void StreamLine::WaitFor(int fd, short events) {
+void StreamLine::WaitFor(int fd, short events, int ms) {
   pollfd p[2] = {{fd, events, 0}, {in_fd_, POLLIN, 0}};
-  poll(p, fd == in_fd_ ? 1 : 2, kPollSliceMs);
+  poll(p, fd == in_fd_ ? 1 : 2, ms);
   Pull();
 }
 
@@ -138,7 +145,7 @@ void StreamLine::SendRaw(std::string_view bytes) {
       // a hang-up or terminate signal ends the hold, as the door is ending.
       Pull();
       while (receiver_.XoffHeld() && !hung_up_ && !EndSignalPending()) {
-        WaitFor(in_fd_, POLLIN);
+        WaitFor(in_fd_, POLLIN, kPollSliceMs);
         SendWaited();
       }
       if (hung_up_) return {0, true};
@@ -146,6 +153,8 @@ void StreamLine::SendRaw(std::string_view bytes) {
       errno = EAGAIN;
       if (out_socket_) {
         n = send(out_fd_, rest.data(), rest.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+      } else if (out_nonblocking_ >= 0) {
+        n = write(out_nonblocking_, rest.data(), std::min(rest.size(), kWritePiece));
       } else {
         pollfd p{out_fd_, POLLOUT, 0};
         int ready = poll(&p, 1, 0);
@@ -164,10 +173,15 @@ void StreamLine::SendRaw(std::string_view bytes) {
       return {};  // the far end has not taken what came before
     }
   };
-  SendUnderBudget(bytes, clock_, attempt, [this] {
-    WaitFor(out_fd_, POLLOUT);
+  auto wait = [this] {
+    WaitFor(out_fd_, POLLOUT, kPollSliceMs);
     SendWaited();
-  });
+  };
+  auto hold = [this](int ms) {
+    WaitFor(in_fd_, POLLIN, ms);
+    SendWaited();
+  };
+  SendUnderBudget(bytes, clock_, attempt, wait, &pacer_, hold);
   if (outer) sending_ = false;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/com_core.h"
 #include "platform/devices.h"
 #include "platform/enter_keys.h"
+#include "platform/send_pacer.h"
 #include "platform/telnet_filter.h"
 #include "platform/tty.h"
 
@@ -50,6 +51,7 @@ class StreamLine : public SerialLine {
   // Gives the terminal its mode back; the descriptors stay open for the BBS.
   void ComClose() override;
   int PollFd() const override { return open_ && !hung_up_ ? in_fd_ : -1; }
+  size_t PacedBytes() const override { return pacer_.PerFrame(); }
 
  private:
   void Pull();
@@ -58,7 +60,7 @@ class StreamLine : public SerialLine {
   void SendOwed();
   // Writes bytes as they are (telnet escaping already done).
   void SendRaw(std::string_view bytes);
-  void WaitFor(int fd, short events);
+  void WaitFor(int fd, short events, int ms);
 
   int in_fd_;
   int out_fd_;
@@ -69,6 +71,11 @@ class StreamLine : public SerialLine {
   bool open_ = false;
   bool hung_up_ = false;
   bool sending_ = false;
+  // A terminal's output opened once more, non-blocking, so a write takes
+  // what the terminal has room for and never waits in the kernel; -1 when
+  // the output is not a terminal or could not be opened so.
+  int out_nonblocking_ = -1;
+  SendPacer pacer_;
   std::string owed_;  // telnet answers not sent yet
   ComReceiver receiver_;
   TelnetFilter telnet_;

@@ -30,6 +30,7 @@ class Utf8Line : public SerialLine {
   void SetSendWaitHook(std::function<void()> hook) override {
     inner_.SetSendWaitHook(std::move(hook));
   }
+  size_t PacedBytes() const override { return inner_.PacedBytes(); }
 
  private:
   // Decodes everything the inner line holds.

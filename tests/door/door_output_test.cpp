@@ -175,5 +175,44 @@ TEST(SendBuffer, TheSysopsScreenIsPresentedWhileTheLineTakesAPiece) {
   EXPECT_LE(presents, 1000 / DoorOutput::kFrameMs);
 }
 
+// A line that paces its sends at `per_frame` bytes a frame.
+class PacedLine : public TimedLine {
+ public:
+  PacedLine(FakeClock& clock, size_t per_frame) : TimedLine(clock, 1000), per_frame_(per_frame) {}
+  size_t PacedBytes() const override { return per_frame_; }
+  void ComSendBytes(std::string_view bytes) override {
+    if (on_send) on_send();
+    TimedLine::ComSendBytes(bytes);
+  }
+  std::function<void()> on_send;
+
+ private:
+  size_t per_frame_;
+};
+
+TEST(SendBuffer, OnAPacedLineTheSysopsScreenMovesWithEachPiece) {
+  FakeClock clock;
+  PacedLine line(clock, 16);
+  line.ComOpen(1);
+  ScreenBuffer screen;
+  DoorSession session;
+  session.BaudRate = 2400;
+  DoorOutput out(session, screen, &line, clock, nullptr, DoorOutput::kSendBufferBytes);
+  const std::string text = std::string(30, 'a') + std::string(40, 'b');
+  // The screen holds what has gone to the line, and at most a piece more.
+  std::vector<std::string> shown;
+  line.on_send = [&] { shown.push_back(screen.RowText(1).substr(0, text.size())); };
+  out.Write(text);
+  out.Flush();
+  EXPECT_EQ(line.sent, text);
+  ASSERT_GE(line.sends.size(), 4u);
+  size_t sent = 0;
+  for (size_t i = 0; i < line.sends.size(); ++i) {
+    EXPECT_LE(line.sends[i], 16u);
+    sent += line.sends[i];
+    EXPECT_EQ(shown[i].find_last_not_of(' ') + 1, sent) << "send " << i;
+  }
+}
+
 }  // namespace
 }  // namespace vek::test
