@@ -19,8 +19,10 @@ install(TARGETS VEKOIL VOIBBS PKZIP PKUNZIP setup RUNTIME DESTINATION bin)
 install(PROGRAMS scripts/vekoil-example-league scripts/vekoil-league-night DESTINATION bin)
 install(FILES data/VEKOIL.HLP DESTINATION share/vekoil)
 install(PROGRAMS data/SAMPLE.BAT DESTINATION share/vekoil)
-# Whatever share/vekoil/ of the source tree holds, as it is when installing.
-install(DIRECTORY share/vekoil/ DESTINATION share/vekoil USE_SOURCE_PERMISSIONS OPTIONAL)
+# Whatever share/vekoil/ of the source tree holds, as it is when installing;
+# its files read-only to all but the owner, as everything else installed,
+# whatever the checkout's modes (a umask of 002 leaves them group-writable).
+install(DIRECTORY share/vekoil/ DESTINATION share/vekoil OPTIONAL)
 
 # Manual pages, compressed as Debian keeps them (man reads them either way).
 set(vek_man_pages VEKOIL.1 VOIBBS.1 setup.1 PKZIP.1)

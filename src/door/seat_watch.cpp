@@ -10,6 +10,7 @@
 #include "platform/keyboard.h"
 #include "platform/local_text.h"
 #include "platform/seat.h"
+#include "platform/signals.h"
 
 namespace vek {
 namespace {
@@ -111,8 +112,11 @@ int Attach(int node) {
       Complain("node " + std::to_string(node) + " refused the seat");
       return 1;
     }
+    // Killed while watching, the terminal still gets its mode back.
+    InstallEndSignals();
     WatchEnd end = RunWatch(fd, 0, 1, static_cast<uint8_t>(kDetachKey), rest);
     close(fd);
+    if (EndSignalPending()) return 128 + PendingSignal();
     if (end.detached) {
       Say("Detached from node " + std::to_string(node) + "; the session goes on.");
     } else {

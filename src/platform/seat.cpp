@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/signals.h"
 #include "platform/tty.h"
 
 namespace vek {
@@ -163,12 +164,24 @@ int ConnectSeat(int node, std::string* why) {
     return connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
   });
   int saved = errno;
+  struct stat st {};
+  const bool dir_known = fstat(dir, &st) == 0;
   close(dir);
   if (r != 0) {
     close(fd);
     if (saved == EACCES || saved == EPERM) return fail("the seat belongs to another user");
     if (saved == EAGAIN) return fail("node " + std::to_string(node) + " does not answer");
     return fail("node " + std::to_string(node) + " is not running");
+  }
+  // The sysop's keys go only to a door of the user the seats belong to: the
+  // watcher's own, or any when root watches. A seat directory others may
+  // write to, or a listener of another user, could be someone else's trap.
+  uid_t peer = 0;
+  pid_t peer_pid = 0;
+  if (!dir_known || (st.st_mode & 022) != 0 || (st.st_uid != geteuid() && geteuid() != 0) ||
+      !PeerOf(fd, peer, peer_pid) || peer != st.st_uid) {
+    close(fd);
+    return fail("the seat belongs to another user");
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
@@ -269,6 +282,10 @@ void Seat::AddPollFds(std::vector<int>& fds) const {
 void Seat::Service() {
   if (listen_fd_ < 0) return;
   AcceptAll();
+  // The watcher first: one that has gone meanwhile no longer holds the seat
+  // when a newcomer is answered. Then again for what came with a newcomer's
+  // request (its size, its first keys).
+  if (watcher_fd_ >= 0) ReadWatcher();
   ServePending();
   if (watcher_fd_ >= 0) ReadWatcher();
   if (watcher_fd_ >= 0) WriteOut();
@@ -567,6 +584,9 @@ WatchEnd RunWatch(int fd, int in_fd, int out_fd, uint8_t detach_key, std::string
   TermSize size{-1, -1};
   bool first = true;
   for (;;) {
+    // A terminate, interrupt or hang-up ends the watching here, so the guard
+    // gives the terminal its mode and its screen back.
+    if (EndSignalPending()) break;
     TermSize now = SizeOf(out_fd);
     if (now != size) {
       size = now;

@@ -180,8 +180,8 @@ struct WatchEnd {
 // Watches on the connected seat `fd` (its attach already answered): the
 // terminal on `in_fd`/`out_fd` raw on the alternate screen, the door's
 // frames shown, keys sent, its size sent when it changes; `detach_key`
-// ends the watching and is never sent.
-// `received` is what came after the attach's answer.
+// ends the watching and is never sent; so does a signal InstallEndSignals
+// handles. `received` is what came after the attach's answer.
 WatchEnd RunWatch(int fd, int in_fd, int out_fd, uint8_t detach_key, std::string received);
 
 // Sends the request and waits at most `timeout_ms` for the first reply;

@@ -63,11 +63,18 @@ def files_under(root):
 
 @pytest.fixture(scope="module")
 def prefix():
-    """The build installed by `cmake --install` into a prefix of its own."""
+    """The build installed by `cmake --install` into a prefix of its own, from a checkout
+    as a umask of 002 leaves it (a file of share/vekoil/ writable by its group)."""
+    source = os.path.join(SOURCE_DIR, "share/vekoil/example-league/MASTIBBS.DAT")
+    mode = os.stat(source).st_mode
     with tempfile.TemporaryDirectory(dir="/tmp") as tmp:
         prefix = os.path.join(tmp, "prefix")
-        subprocess.run(["cmake", "--install", BUILD_DIR, "--prefix", prefix], check=True,
-                       stdout=subprocess.DEVNULL)
+        os.chmod(source, mode | 0o020)
+        try:
+            subprocess.run(["cmake", "--install", BUILD_DIR, "--prefix", prefix], check=True,
+                           stdout=subprocess.DEVNULL)
+        finally:
+            os.chmod(source, mode)
         yield prefix
 
 
@@ -87,6 +94,9 @@ def test_install_lays_out_the_programs_help_file_sample_pages_and_units(prefix):
     assert files_under(prefix) == layout(prefix)
     for program in PROGRAMS:
         assert os.access(os.path.join(prefix, "bin", program), os.X_OK), program
+    # Whatever the checkout's modes, only the owner may write what is installed.
+    written = [f for f in files_under(prefix) if os.lstat(f).st_mode & 0o022 and not os.path.islink(f)]
+    assert written == []
     assert os.readlink(os.path.join(prefix, "share/man/man1/PKUNZIP.1.gz")) == "PKZIP.1.gz"
     with open(os.path.join(SOURCE_DIR, "data", "VEKOIL.HLP"), "rb") as a, \
             open(os.path.join(prefix, "share/vekoil/VEKOIL.HLP"), "rb") as b:
@@ -212,6 +222,21 @@ def test_version_is_one_line_with_the_projects_version(prefix, program):
     run, left = run_in_empty_directory([os.path.join(prefix, "bin", program), "--version"])
     assert (run.returncode, run.stderr, left) == (0, b"", [])
     assert run.stdout.decode() == "%s (Vek Oil) %s\n" % (program, project_version())
+
+
+def test_the_readmes_recipes_run_the_programs_where_they_are_installed(prefix):
+    """Every path to a program in the README's recipes is the default prefix's bin/, and the
+    seat's listing runs from there as written (the prefix swapped for the test's own)."""
+    named = re.compile(r"(/[\w./@-]*/)(%s)(?=[\s\"';]|$)" % "|".join(PROGRAMS))
+    with open(os.path.join(SOURCE_DIR, "README.md"), encoding="utf-8") as f:
+        recipes = [line.strip() for line in f if line.startswith("    ")]
+    places = {m.group(1) for line in recipes for m in named.finditer(line.split("#")[0])}
+    assert places == {"/usr/local/bin/"}
+    listing = [c for c in recipes if re.match(r"\S+/VEKOIL --watch\s*(#|$)", c)]
+    assert len(listing) == 1, recipes
+    argv = [a.replace("/usr/local/", prefix + "/") for a in shlex.split(listing[0].split("#")[0])]
+    run, _ = run_in_empty_directory(argv)
+    assert (run.returncode, run.stdout) == (0, b"No node of this door directory is running.\n")
 
 
 # --- A telnet node from the installed units ----------------------------------------------

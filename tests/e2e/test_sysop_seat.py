@@ -261,6 +261,26 @@ def test_a_watcher_that_dies_or_stops_reading_never_holds_up_the_listing(doors, 
                 os.kill(pid, signal.SIGCONT)
 
 
+def test_a_watcher_told_to_end_gives_its_terminal_back_and_frees_the_seat(doors):
+    with tempfile.TemporaryDirectory() as root:
+        make_bbs(root)
+        caller, proc = doors.door(root)
+        answer(caller, "Press a key to continue", "x")
+        caller.wait_for("Please Choose P, H, I, or Q")
+        pane = doors.seat(root)
+        pane.wait_for("Please Choose P, H, I, or Q")
+        os.kill(watcher_pid(root), signal.SIGTERM)
+        pane.wait_for("EXIT=143")
+        shown = subprocess.run(pane.tmux + ["display", "-p", "-t", pane.name,
+                                            "#{alternate_on} #{pane_tty}"],
+                               capture_output=True, text=True, check=True).stdout.split()
+        assert shown[0] == "0"  # the shell's own screen again
+        mode = subprocess.run(["stty", "-F", shown[1]], capture_output=True, text=True).stdout
+        assert "-icanon" not in mode and "-echo" not in mode, mode
+        wait_until(lambda: "free" in (node_row(watch_list(root)[1]) or ""), "a free seat")
+        assert proc.poll() is None
+
+
 @pytest.mark.skipif(os.geteuid() != 0 or shutil.which("runuser") is None,
                     reason="needs root and runuser to act as another user")
 def test_another_user_is_refused(doors):

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <sys/un.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -213,6 +215,25 @@ TEST(Seat, FramesArePacedAndAWatcherThatStopsReadingIsDropped) {
   close(fd);
 }
 
+// A watcher that left while the door was busy is noticed before a newcomer
+// is answered: the newcomer gets the seat, not the name of one who has gone.
+TEST(Seat, AWatcherGoneMeanwhileHoldsNoSeat) {
+  InScratchDir here;
+  FakeClock clock;
+  Seat seat(clock, NodeOptions(4));
+  ASSERT_TRUE(seat.Open(nullptr));
+  int first = ConnectSeat(4, nullptr);
+  SendAll(first, Message(seat_msg::kAttach, "first"));
+  ServiceUntil(seat, [&] { return seat.Attached(); });
+  ASSERT_TRUE(seat.Attached());
+  close(first);
+  int second = ConnectSeat(4, nullptr);
+  SendAll(second, Message(seat_msg::kAttach, "second"));
+  seat.Service();  // both at once, as after a pause of the door
+  EXPECT_EQ(seat.Holder(), "pid " + std::to_string(getpid()) + " on second");
+  close(second);
+}
+
 TEST(Seat, AKilledDoorsSocketIsTakenBackAtTheNodesNextStart) {
   InScratchDir here;
   FakeClock clock;
@@ -237,6 +258,51 @@ TEST(Seat, AKilledDoorsSocketIsTakenBackAtTheNodesNextStart) {
   int fd = ConnectSeat(2, nullptr);
   EXPECT_GE(fd, 0);
   close(fd);
+}
+
+// A listener the watcher cannot trust gets no keys: one in a seat directory
+// others may write to, or one of another user (as root: a child binds, takes
+// the nobody user, then listens, so the socket carries that user).
+TEST(Seat, AWatcherConnectsOnlyToADoorOfTheSeatsOwner) {
+  InScratchDir here;
+  auto listener = [](const char* path) {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, path);
+    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    return fd;
+  };
+  ASSERT_EQ(mkdir("VEKSEAT", 0700), 0);
+  ASSERT_EQ(chmod("VEKSEAT", 0777), 0);
+  int open_dir = listener("VEKSEAT/node5");
+  ASSERT_EQ(listen(open_dir, 1), 0);
+  std::string why;
+  EXPECT_LT(ConnectSeat(5, &why), 0);
+  EXPECT_EQ(why, "the seat belongs to another user");
+  close(open_dir);
+  ASSERT_EQ(chmod("VEKSEAT", 0700), 0);
+
+  if (geteuid() != 0) GTEST_SKIP() << "another user's listener needs root";
+  int other = listener("VEKSEAT/node6");
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    if (setuid(65534) != 0 || listen(other, 1) != 0) _exit(1);
+    (void)!write(ready[1], "x", 1);
+    pause();
+    _exit(0);
+  }
+  char c;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  EXPECT_LT(ConnectSeat(6, &why), 0);
+  EXPECT_EQ(why, "the seat belongs to another user");
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  close(other);
+  close(ready[0]);
+  close(ready[1]);
 }
 
 TEST(Seat, TheHintGoesWhereTheLastRowsAreBlank) {
