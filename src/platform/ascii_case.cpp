@@ -16,4 +16,10 @@ std::string LowerCase(std::string_view text) {
   return out;
 }
 
+std::string Printable(std::string text) {
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return text;
+}
+
 }  // namespace vek

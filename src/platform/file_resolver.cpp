@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/ascii_case.h"
 #include "platform/file_io.h"
 #include "platform/file_sharing.h"
 
@@ -247,6 +248,15 @@ SetAsideResult SetAsideDamaged(const std::string& path,
   }
   result.error = 5;  // every name is taken
   return result;
+}
+
+bool IsSetAsideName(std::string_view name) {
+  const size_t dot = name.find_last_of('.');
+  if (dot == std::string_view::npos) return false;
+  const std::string extension = UpperCase(name.substr(dot + 1));
+  for (int n = 0; n < 100; ++n)
+    if (extension == DamagedExtension(n)) return true;
+  return false;
 }
 
 }  // namespace vek

@@ -77,4 +77,8 @@ struct SetAsideResult {
 SetAsideResult SetAsideDamaged(const std::string& path,
                                const std::function<bool(const std::string&)>& damaged);
 
+// True when a file name has an extension SetAsideDamaged gives (BAD, BA1 to
+// BA9, B10 to B99; any letter case).
+bool IsSetAsideName(std::string_view name);
+
 }  // namespace vek

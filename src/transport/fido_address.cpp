@@ -52,6 +52,12 @@ std::optional<FidoAddress> ParseFidoAddress(std::string_view text) {
   return a;
 }
 
+bool SameFidoAddress(std::string_view a, std::string_view b) {
+  std::optional<FidoAddress> x = ParseFidoAddress(a);
+  std::optional<FidoAddress> y = ParseFidoAddress(b);
+  return x && y && *x == *y;
+}
+
 bool HasNetAndNode(std::string_view text) {
   size_t colon = text.find(':');
   return colon != std::string_view::npos && text.find('/', colon + 1) != std::string_view::npos;

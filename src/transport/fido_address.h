@@ -22,6 +22,8 @@ struct FidoAddress {
 // addresses name the same system when their parsed forms are equal, so
 // "1:2/3" and "1:2/3.0" are one.
 std::optional<FidoAddress> ParseFidoAddress(std::string_view text);
+// True when both texts are addresses and name the same one.
+bool SameFidoAddress(std::string_view a, std::string_view b);
 
 // True when the text has the ":" and then the "/" of zone:net/node, so
 // that a header can be filled from it.

@@ -64,6 +64,13 @@ bool PlainFileName(const std::string& name) {
   });
 }
 
+// True for a name INZIP keeps for its own files: a peer's attachment of a
+// sender note's name would say who sent another archive, one of a set-aside
+// name would replace what an earlier night kept for the sysop.
+bool KeptInzipName(const std::string& name) {
+  return UpperCase(name).ends_with(kSenderNote) || IsSetAsideName(name);
+}
+
 std::string ReadRouteFile(const MailContext& context, bool& exists) {
   std::string path = FindFileNoCase(context.program_dir, kRouteFile);
   std::string text;
@@ -100,13 +107,6 @@ Senders ExpectedSenders(const MailContext& context) {
   return senders;
 }
 
-// A sender's text for the log and the window: control characters as "?".
-std::string Printable(std::string text) {
-  for (char& c : text)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  return text;
-}
-
 // A regular file under the name itself, not a link to one.
 bool IsPlainFile(const std::string& path) { return EntryKindOf(path) == EntryKind::kFile; }
 
@@ -125,12 +125,6 @@ std::string ReadSenderNote(const MailContext& context, const std::string& archiv
   return text;
 }
 
-bool SameSender(const std::string& a, const std::string& b) {
-  std::optional<FidoAddress> x = ParseFidoAddress(a);
-  std::optional<FidoAddress> y = ParseFidoAddress(b);
-  return x && y && *x == *y;
-}
-
 std::string SenderText(const std::string& sender) {
   return sender.empty() ? "an unknown sender" : Printable(sender);
 }
@@ -143,7 +137,7 @@ void AttachmentMissing(const MailContext& context, const std::string& message_pa
                        const std::string& source, const std::string& name,
                        const std::string& origin) {
   const std::string taken = InProgramDir(context, context.inzip) + UpperCase(name);
-  if (IsPlainFile(taken) && SameSender(ReadSenderNote(context, UpperCase(name)), origin)) {
+  if (IsPlainFile(taken) && SameFidoAddress(ReadSenderNote(context, UpperCase(name)), origin)) {
     ShowAndLog(context, "League message " + message_path + " from " + Printable(origin) + ": " +
                             taken + " was taken already");
     DeleteIfExists(message_path);
@@ -174,6 +168,16 @@ void TakeLeagueMessage(const MailContext& context, const std::string& message_pa
   ShowLine(context, "Copying " + source + " to " + target);
   if (!IsPlainFile(source)) {
     AttachmentMissing(context, message_path, source, name, origin);
+    return;
+  }
+  // INZIP holds names in capitals: another sender's archive of the same name
+  // taken before is unpacked first, and this message waits for the next run.
+  // One without its note is what a run killed while taking it left.
+  if (const std::string holder = ReadSenderNote(context, UpperCase(name));
+      IsPlainFile(target) && !holder.empty() && !SameFidoAddress(holder, origin)) {
+    ShowAndLog(context, "League message " + message_path + " from " + Printable(origin) + ": " +
+                            target + " holds an archive from " + SenderText(holder) +
+                            ": left for the next run");
     return;
   }
   int rc = CopyFile(source, target);
@@ -275,6 +279,11 @@ bool ScanLeagueMail(const MailContext& context, const std::string& extension,
                               Printable(message.subject) + "\"): left alone");
       continue;
     }
+    if (KeptInzipName(name)) {
+      ShowAndLog(context, "League message " + path + " from " + Printable(origin) + " names " +
+                              name + ", a name kept for INZIP's own files: left alone");
+      continue;
+    }
     found = true;
     TakeLeagueMessage(context, path, name, origin, taken);
   }
@@ -371,7 +380,7 @@ std::vector<WaitingLeagueMessage> WaitingLeagueMessages(const MailContext& conte
       continue;
     if (!ForgedSender(context, message, fields[2]).empty()) continue;
     std::string name = AttachmentName(message.subject);
-    if (!PlainFileName(name)) continue;
+    if (!PlainFileName(name) || KeptInzipName(name)) continue;
     std::string found = FindFileNoCase(context.inbound_dir, name);
     waiting.push_back({path, name, !found.empty() && IsPlainFile(found)});
   }
@@ -461,9 +470,15 @@ void SetArchiveAside(const MailContext& context, const std::string& name,
                      const std::string& sender, const std::string& why) {
   const std::string inzip = InProgramDir(context, context.inzip);
   SetAsideResult aside = SetAsideDamaged(inzip + name, [](const std::string&) { return true; });
+  const std::string head = "Archive " + Printable(name) + " from " + SenderText(sender) + " " + why;
+  if (aside.outcome != SetAside::kMoved && aside.error != 0) {
+    // It stays, and its note with it: the next run refuses it again.
+    ShowAndLog(context, head + ": could not be set aside (DOS error " +
+                            std::to_string(aside.error) + "), left as " + inzip + name);
+    return;
+  }
   const std::string kept = aside.outcome == SetAside::kMoved ? aside.kept_as : inzip + name;
-  ShowAndLog(context, "Archive " + Printable(name) + " from " + SenderText(sender) + " " + why +
-                          ": set aside as " + kept);
+  ShowAndLog(context, head + ": set aside as " + kept);
   DeleteIfExists(SenderNotePath(context, name));
 }
 
@@ -508,7 +523,9 @@ void UnpackArchives(const MailContext& context, const std::string& extension) {
     staging += "/";
     int rc = RunProgram("PKUNZIP", {"-o", inzip + name, staging},
                         [&](std::string_view text) { ShowProgramOutput(context, text); });
-    if (rc == kProgramNotFound || rc == kProgramCannotRun) {
+    // PKUNZIP's own code 2 (unzip's "error in the archive") is a damaged
+    // archive, not a packer that is missing.
+    if ((rc == kProgramNotFound && LocateProgram("PKUNZIP").empty()) || rc == kProgramCannotRun) {
       DeleteTree(staging);
       ExplainMissingProgram(context, "PKUNZIP", rc);
       ProgramFailed(context, "Error on PKUNZIP.EXE.  Error Code = ", rc);

@@ -43,10 +43,6 @@ std::vector<std::string> ProgramArgv(const std::string& program,
                                      const std::vector<std::string>& params,
                                      const std::string& comspec);
 
-// Finds and runs a program with the current directory, PATH and COMSPEC of
-// this process, handing its output to `on_output`. Result: the program's
-// exit code when it ran (0 = success); kProgramNotFound when there is none;
-// the DOS error number when it could not be started.
 // The program RunProgram would run for `name` ("" when there is none),
 // with this process's current directory and PATH. A program found is
 // remembered for the rest of the run while it can still be run.
@@ -54,6 +50,10 @@ std::string LocateProgram(std::string_view name);
 // ProgramSearchFor(...).Text() with this process's current directory and PATH.
 std::string ProgramSearchText(std::string_view name);
 
+// Finds and runs a program with the current directory, PATH and COMSPEC of
+// this process, handing its output to `on_output`. Result: the program's
+// exit code when it ran (0 = success); kProgramNotFound when there is none;
+// the DOS error number when it could not be started.
 int RunProgram(std::string_view name, const std::vector<std::string>& params,
                const std::function<void(std::string_view)>& on_output);
 

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "platform/ascii_case.h"
 #include "platform/files.h"
 
 namespace vek {
@@ -24,13 +25,6 @@ uint32_t Get(std::span<const uint8_t> b, size_t at, int width) {
 }
 
 std::string MiB(uint64_t bytes) { return std::to_string(bytes) + " bytes"; }
-
-// A name from the archive for the log: control characters as "?".
-std::string Printable(std::string text) {
-  for (char& c : text)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  return text;
-}
 
 }  // namespace
 

@@ -182,15 +182,6 @@ void CheckBbsName(Report& report, const LeagueConfig& config, const std::string&
   }
 }
 
-// A downlink line's archive base name: a plain file name of its own.
-bool PlainArchiveName(const std::string& name) {
-  if (name.empty() || name.find("..") != std::string::npos) return false;
-  return std::none_of(name.begin(), name.end(), [](char c) {
-    auto u = static_cast<unsigned char>(c);
-    return u < 0x20 || u == 0x7F || c == '/' || c == '\\';
-  });
-}
-
 // ROUTE.CFG line by line, as the host's night reads it; gives its downlinks.
 std::vector<RouteLine> CheckRoutes(Report& report, const std::string& program_dir) {
   std::vector<RouteLine> routes;
@@ -209,9 +200,6 @@ std::vector<RouteLine> CheckRoutes(Report& report, const std::string& program_di
     if (!HasNetAndNode(route.address)) {
       problems.push_back(where + "address " + Quoted(route.address) +
                          " is not in the zone:net/node form");
-    } else if (!PlainArchiveName(route.archive)) {
-      problems.push_back(where + "archive name " + Quoted(route.archive) +
-                         " is no plain file name");
     } else if (!route.error.empty()) {
       problems.push_back(where + route.error);
     } else {

@@ -112,10 +112,11 @@ std::string HostDailyDone(const LeagueScoreFile& league, int daily_files,
                           const std::vector<RouteLine>& sent) {
   int players = 0;
   for (const LeagueEntry& entry : league.Entries) players += IsEmptyEntry(entry) ? 0 : 1;
-  std::string text = "Host daily: VOIBBS.DAT written with " + std::to_string(players) +
-                     " players from " + std::to_string(daily_files) + " daily score files; " +
-                     TakenText(taken) + "; sent to " + std::to_string(sent.size()) +
-                     (sent.size() == 1 ? " downlink" : " downlinks");
+  std::string text = "Host daily: VOIBBS.DAT written with " +
+                     Counted(static_cast<size_t>(players), "player", "players") + " from " +
+                     Counted(static_cast<size_t>(daily_files), "daily score file", "daily score files") +
+                     "; " + TakenText(taken) + "; sent to " +
+                     Counted(sent.size(), "downlink", "downlinks");
   for (size_t i = 0; i < sent.size(); ++i)
     text += (i == 0 ? ": " : ", ") + sent[i].address + " (" + sent[i].archive + ".VO)";
   return text;

@@ -24,18 +24,6 @@ std::vector<std::string_view> Words(std::string_view line) {
   return words;
 }
 
-std::string Printable(std::string text) {
-  for (char& c : text)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  return text;
-}
-
-bool SameAddress(const std::string& a, const std::string& b) {
-  std::optional<FidoAddress> x = ParseFidoAddress(a);
-  std::optional<FidoAddress> y = ParseFidoAddress(b);
-  return x && y && *x == *y;
-}
-
 }  // namespace
 
 std::optional<int> DailyFileNumber(std::string_view name) {
@@ -101,7 +89,7 @@ UnpackReview ReviewNodeArchive(LeagueUtility& u, const UnpackedArchive& archive)
     CheckIo(AppendLine(sources, std::to_string(number) + " " + archive.sender));
     u.WriteLeagueLog(file + " from " + archive.sender + ": BBS " + std::to_string(number) +
                      " bound to " + archive.sender + " in " + kDailySourcesName);
-  } else if (!SameAddress(bound, archive.sender)) {
+  } else if (!SameFidoAddress(bound, archive.sender)) {
     review.refusal = file + " comes from " + bound + " by " + kDailySourcesName;
     return review;
   }

@@ -40,10 +40,13 @@ MailContext JobMailContext(LeagueUtility& utility, ChildOutputWindow* window) {
   return mail;
 }
 
+std::string Counted(size_t count, const std::string& one, const std::string& many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 std::string TakenText(const std::vector<std::string>& taken) {
   if (taken.empty()) return "no league mail taken";
-  std::string text = std::to_string(taken.size()) +
-                     (taken.size() == 1 ? " league archive taken (" : " league archives taken (");
+  std::string text = Counted(taken.size(), "league archive", "league archives") + " taken (";
   for (size_t i = 0; i < taken.size(); ++i) text += (i > 0 ? ", " : "") + taken[i];
   return text + ")";
 }

@@ -22,6 +22,9 @@ MailContext JobMailContext(LeagueUtility& utility, ChildOutputWindow* window = n
 // program directory unless it is absolute.
 std::string LeagueDirPath(LeagueUtility& utility, const std::string& dir);
 
+// "1 player", "2 players": a count and its noun for the job's line in the log.
+std::string Counted(size_t count, const std::string& one, const std::string& many);
+
 // For the job's line in the log: "2 league archives taken (A.VO, B.VO)",
 // or "no league mail taken".
 std::string TakenText(const std::vector<std::string>& taken);

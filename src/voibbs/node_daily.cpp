@@ -90,7 +90,7 @@ void NodeDaily(LeagueUtility& u, bool show, bool unlisted_fatal) {
   CheckIo(WriteDailyScoreFile(daily_path, build.File));
   // What the night's record needs to show: the file, its players, where it went.
   std::string done = "Daily score file " + daily_path + " written with " +
-                     std::to_string(UsedEntries(build.File)) + " players";
+                     Counted(static_cast<size_t>(UsedEntries(build.File)), "player", "players");
 
   if (!host) {
     op.Step(3);

@@ -295,12 +295,20 @@ def test_a_node_delivers_its_own_daily_file_only(short):
     site.mail(3, NODE2, "HOSTFILE.VO", files={"OIL-1.DAT": lf.daily_file([Entry(1, "FAKE", "", 1, 1, 1)])})
     site.mail(4, NODE2, "NODE3.VO", files={"OIL-3.DAT": lf.daily_file([Entry(3, "FAKE", "", 1, 1, 1)])})
     site.mail(5, NODE2, "1000102X.VO", files={"OIL-2.DAT": mixed, "README.TXT": b"hi"})
+    # An attachment under the name of an archive's sender note would name
+    # another sender for that archive; one under a set-aside name would
+    # replace what an earlier night kept for the sysop.
+    site.mail(6, NODE2, "NODE3.VO.FROM", raw=NODE3.encode())
+    site.write("INZIP/EARLIER.BA1", b"kept")
+    site.mail(7, NODE2, "EARLIER.BA1", raw=b"over")
     assert site.run("DAILYHOST") == 0
     assert site.read("INFILES/OIL-1.DAT") == oil1
     assert sorted(os.listdir(site.path("INFILES"))) == ["OIL-1.DAT", "OIL-2.DAT"]
     assert standings(site) == [(1, "HOSTY", 4000), (2, "NED", 3000)]
     assert site.read("DAILYSRC.TXT") == b"3 1:100/3\r\n2 1:100/2\r\n"
-    assert sorted(os.listdir(site.path("INZIP"))) == ["1000102.BAD", "HOSTFILE.BAD", "NODE3.BAD"]
+    assert sorted(os.listdir(site.path("INZIP"))) == ["1000102.BAD", "EARLIER.BA1", "HOSTFILE.BAD",
+                                                     "NODE3.BAD"]
+    assert site.read("INZIP/EARLIER.BA1") == b"kept"
     log = site.log()
     inzip = site.path("INZIP") + "/"
     assert ("Archive 1000102.VO from 1:100/2 is refused: it holds 2 daily score files, and a node "
@@ -312,16 +320,45 @@ def test_a_node_delivers_its_own_daily_file_only(short):
     assert "OIL-2.DAT: 4 entries not numbered 2 were left out" in log
     assert "OIL-2.DAT from 1:100/2: BBS 2 bound to 1:100/2 in DAILYSRC.TXT" in log
     assert "left out what a node does not send: README.TXT" in log
+    for number, name in ((6, "NODE3.VO.FROM"), (7, "EARLIER.BA1")):
+        assert "%d.msg" % number in site.messages()
+        assert os.path.exists(os.path.join(site.inbound, name))
+        assert ("League message %s from 1:100/2 names %s, a name kept for INZIP's own files: "
+                "left alone" % (os.path.join(site.netmail, "%d.msg" % number), name)) in log
+
+
+def test_an_archive_taken_is_not_replaced_by_another_senders(short):
+    site = host_site(short)
+    site.mail(3, NODE3, "1000103.VO", files={"OIL-3.DAT": lf.daily_file([Entry(3, "CY", "", 1, 1, 2000)])})
+    # The same name in INZIP, which holds names in capitals.
+    site.mail(4, NODE2, "1000103.vo", files={"OIL-2.DAT": lf.daily_file([Entry(2, "BOB", "", 1, 1, 1000)])})
+    assert site.run("DAILYHOST") == 0
+    assert standings(site) == [(1, "HOSTY", 4000), (3, "CY", 2000)]
+    assert "4.msg" in site.messages()
+    assert os.path.exists(os.path.join(site.inbound, "1000103.vo"))
+    assert ("League message %s from 1:100/2: %s holds an archive from 1:100/3: left for the next "
+            "run" % (os.path.join(site.netmail, "4.msg"), site.path("INZIP", "1000103.VO"))) in site.log()
+    assert site.run("DAILYHOST") == 0
+    assert standings(site) == [(1, "HOSTY", 4000), (3, "CY", 2000), (2, "BOB", 1000)]
 
 
 @pytest.mark.parametrize("archive,code,logged", [
     (b"PK\x03\x04 this is no archive", None, "is refused: it cannot be read as an archive"),
     ("escape", 3, "could not be unpacked"),
-], ids=["junk", "entry-outside"])
+    ("bad-crc", 2, "could not be unpacked"),  # unzip's code 2 is no missing PKUNZIP
+], ids=["junk", "entry-outside", "bad-crc"])
 def test_one_bad_archive_does_not_stop_the_league(short, archive, code, logged):
     site = host_site(short)
     if archive == "escape":
         site.mail(2, NODE2, "1000102.VO", files={"../OIL-2.DAT": lf.daily_file([])})
+    elif archive == "bad-crc":
+        site.mail(2, NODE2, "1000102.VO", files={"OIL-2.DAT": lf.daily_file([])})
+        path = os.path.join(site.inbound, "1000102.VO")
+        with open(path, "rb") as f:
+            data = bytearray(f.read())
+        data[14:18] = b"\x78\x56\x34\x12"  # the local header's CRC: unzip fails on it
+        with open(path, "wb") as f:
+            f.write(data)
     else:
         site.mail(2, NODE2, "1000102.VO", raw=archive)
     site.mail(3, NODE3, "1000103.VO", files={"OIL-3.DAT": lf.daily_file([Entry(3, "CY", "", 1, 1, 2000)])})
@@ -335,6 +372,20 @@ def test_one_bad_archive_does_not_stop_the_league(short, archive, code, logged):
     assert ("Archive 1000102.VO from 1:100/2 %s: set aside as %s" %
             (logged, site.path("INZIP", "1000102.BAD"))) in site.log()
     assert not os.path.exists(os.path.join(site.root, "OIL-2.DAT"))
+
+
+def test_an_archive_that_cannot_be_set_aside_is_not_said_to_be(short):
+    site = host_site(short)
+    taken = ["1000102.BAD"] + ["1000102.BA%d" % n for n in range(1, 10)] + \
+        ["1000102.B%d" % n for n in range(10, 100)]
+    for name in taken:
+        site.write("INZIP/" + name, b"kept")
+    site.mail(2, NODE2, "1000102.VO", raw=b"PK\x03\x04 this is no archive")
+    assert site.run("DAILYHOST") == 0
+    assert sorted(os.listdir(site.path("INZIP"))) == sorted(taken + ["1000102.VO", "1000102.VO.FROM"])
+    assert ("Archive 1000102.VO from 1:100/2 is refused: it cannot be read as an archive: could not "
+            "be set aside (DOS error 5), left as %s" % site.path("INZIP", "1000102.VO")) in site.log()
+    assert "set aside as" not in site.log()
 
 
 def test_a_damaged_host_score_file_is_rebuilt_from_the_daily_files(short):

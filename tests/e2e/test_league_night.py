@@ -247,8 +247,9 @@ def test_three_bbss_share_one_league_over_three_nights(league):
         assert ("Sending 1100%d.VO to 1:100/1 with Crash Status" % node.number) in node.log_text()
         # Each job's line in the log says what it did.
         players = len({name for name, number in entries if number == node.number})
-        assert ("Daily score file %s written with %d players, sent to the hub 1:100/1 as %s"
+        assert ("Daily score file %s written with %d player%s, sent to the hub 1:100/1 as %s"
                 % (os.path.join(node.bbs, "OUTFILES", "OIL-%d.DAT" % node.number), players,
+                   "" if players == 1 else "s",
                    os.path.join(node.bbs, "OUTZIP", "1100%d.VO" % node.number))
                 in node.log_text())
         assert ("Incoming: 1 league archive taken (NODE%d.VO); VOIBBS.DAT replaced" % node.number

@@ -202,7 +202,7 @@ HOST_CASES = [
     ("route-address", _write("ROUTE.CFG", b"; downlinks\r\n1:100;NODE2;C\r\n"), None,
      ['ROUTE.CFG line 2: address "1:100" is not in the zone:net/node form']),
     ("route-archive", _write("ROUTE.CFG", b"1:100/2;../NODE2;C\r\n"), None,
-     ['ROUTE.CFG line 1: archive name "../NODE2" is no plain file name']),
+     ['ROUTE.CFG line 1: archive name "../NODE2" is not a plain file name']),
     ("route-twice", _write("ROUTE.CFG", b"1:100/2;NODE2;C\n1:100/3;node2;H\n"), None,
      ['ROUTE.CFG line 2: archive name "node2" is line 1\'s too: one downlink\'s mailer would '
       "take the other's archive"]),

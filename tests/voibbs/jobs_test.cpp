@@ -154,7 +154,7 @@ TEST_F(JobsTest, HostDailyWritesIntoInfilesAndSendsNothing) {
   EXPECT_FALSE(Logged("Sending Netmail message to hub"));
   EXPECT_FALSE(Logged("Performing NODE monthly maintenance"));
   EXPECT_TRUE(Logged("Daily score file " + Path("INFILES/OIL-1.DAT") +
-                     " written with 1 players (the host's own: nothing to send)"));
+                     " written with 1 player (the host's own: nothing to send)"));
   EXPECT_NE(screen_text_.find("All done with daily node maintenance!"), std::string::npos);
 }
 
