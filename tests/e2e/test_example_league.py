@@ -12,6 +12,7 @@ command is a setting of the night script); the door shows the standings.
 
 import os
 import pathlib
+import re
 import shlex
 import shutil
 import stat
@@ -113,10 +114,38 @@ def night(league, when):
          os.path.join(league, name)], env=env, stdin=subprocess.DEVNULL,
         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True) for name in BBSS}
     out = {}
-    for name, part in parts.items():
-        out[name] = part.communicate(timeout=TIMEOUT)[0]
-        assert part.returncode == 0, (name, out[name])
+    try:
+        for name, part in parts.items():
+            out[name] = part.communicate(timeout=TIMEOUT)[0]
+    finally:
+        for part in parts.values():
+            if part.poll() is None:
+                part.kill()
+                part.communicate()
+    failed = [name for name, part in parts.items() if part.returncode != 0]
+    assert not failed, "the %s part of the night failed\n%s" % (" and ".join(failed),
+                                                                night_report(league, out))
     return out
+
+
+def night_report(league, out):
+    """Everything a failed night leaves to read: each part's whole output (its
+    standard error among it), each BBS's mailer logs and mail directories."""
+    report = []
+    for name in BBSS:
+        report.append("==== %s: vekoil-league-night\n%s" % (name, out.get(name, "(still running)")))
+        fido = os.path.join(league, name, "fido")
+        for log in ("binkd.log", "crashmail.log"):
+            try:
+                with open(os.path.join(fido, "log", log), errors="replace") as f:
+                    report.append("==== %s: %s\n%s" % (name, log, f.read()))
+            except OSError as e:
+                report.append("==== %s: %s: %s" % (name, log, e))
+        for top in ("inbound", "netmail", "outbound", "tmp"):
+            for at, _, files in os.walk(os.path.join(fido, top)):
+                report.append("==== %s: %s: %s" % (name, os.path.relpath(at, fido),
+                                                   " ".join(sorted(files))))
+    return "\n".join(report)
 
 
 def steps(output):
@@ -205,6 +234,10 @@ def test_example_league_plays_two_nights_through_the_night_script(example):
     # (node2's crash mail goes when the host calls, or with node2's poll if sooner.)
     assert "call to 1:100/3@" not in binkd_log(league, "host")
     assert "rcvd: NODE3.VO" in binkd_log(league, "node3")
+    # Each node's message reaches the hub in a packet named after the node: two
+    # nodes that poll in the same second never send two packets of one name.
+    for number in (2, 3):
+        assert re.search(r"rcvd: %04x[0-9a-f]{4}\.pkt" % number, binkd_log(league, "host")), number
 
     entries = {(e.name, BBSS[name]): e for name, table in TABLES.items() for e in table}
     ranked = sorted(((n, b, e) for (n, b), e in entries.items()), key=lambda t: -t[2].total_money)

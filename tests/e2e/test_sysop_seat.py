@@ -203,7 +203,9 @@ def test_f9_at_the_seat_leaves_the_files_f9_at_the_door_leaves(doors):
                 pane = doors.seat(root)
                 pane.wait_for("Your Choice >>")
                 pane.keys("F9")
-                assert proc.wait(timeout=10) == 0
+                code = proc.wait(timeout=10)
+                assert code == 0, "the door ended with %s; its stderr:\n%s\nthe seat:\n%s" % (
+                    code, proc.stderr.read().decode("latin-1"), pane.capture())
             else:
                 caller = Caller()
                 pane = SysopPane(binary("VEKOIL") + " VEKOIL.CFG", root,

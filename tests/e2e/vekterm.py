@@ -285,16 +285,27 @@ class SysopPane:
         self.name = name or "vek%d" % os.getpid()
         self.server = server
         self.tmux = ["tmux", "-L", server] if server else ["tmux"]
-        full_env = dict(os.environ)
+        # tmux itself never runs under libfaketime: the server would keep the
+        # FAKETIME_SHARED of the tmux client that started it, whose semaphore goes
+        # when that client exits, and every faked process started in the pane after
+        # that (the pane's shell among them) fails ("sem_open failed") and ends it.
+        full_env = {k: v for k, v in os.environ.items()
+                    if k != "LD_PRELOAD" and not k.startswith("FAKETIME")}
         if env:
-            full_env.update(env)
-        # Exported inside the pane's own command: a tmux server that is already running
-        # keeps its own environment, and a prefix would reach only the first command.
+            full_env.update((k, v) for k, v in env.items()
+                            if k != "LD_PRELOAD" and not k.startswith("FAKETIME"))
+        # Exported inside the pane's own command, in a subshell of its own: a tmux
+        # server that is already running keeps its own environment, a prefix would
+        # reach only the first command, and the EXIT line and the sleep run unfaked.
         exports = "".join("export %s=%s; " % (k, _quote(v)) for k, v in (env or {}).items())
-        shell_cmd = "%scd %s && %s; echo EXIT=$?; sleep 30" % (exports, _quote(cwd), command)
+        # A pane whose shell dies stays, "Pane is dead (status N ...)" under its last
+        # screen, for wait_for to show; one that ends as it should goes after its sleep.
+        shell_cmd = ("(%scd %s && %s); echo EXIT=$?; sleep 30; tmux kill-pane -t \"$TMUX_PANE\""
+                     % (exports, _quote(cwd), command))
         subprocess.run(self.tmux + ["kill-session", "-t", self.name], stderr=subprocess.DEVNULL)
         subprocess.run(self.tmux + ["new-session", "-d", "-s", self.name, "-x", "80", "-y", "25",
-                        "bash", "-c", shell_cmd], check=True, env=full_env)
+                        "bash", "-c", shell_cmd, ";", "set-option", "-w", "-t", self.name,
+                        "remain-on-exit", "on"], check=True, env=full_env)
 
     def keys(self, *keys):
         subprocess.run(self.tmux + ["send-keys", "-t", self.name] + list(keys), check=True)
@@ -309,7 +320,9 @@ class SysopPane:
 
     def capture(self):
         out = subprocess.run(self.tmux + ["capture-pane", "-p", "-t", self.name],
-                             capture_output=True, text=True, check=True)
+                             capture_output=True, text=True)
+        if out.returncode != 0:
+            raise AssertionError("the sysop's pane %s is gone: %s" % (self.name, out.stderr.strip()))
         return out.stdout
 
     def wait_for(self, text, timeout=20.0):
