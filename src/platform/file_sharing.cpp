@@ -153,4 +153,18 @@ DirectoryLock::~DirectoryLock() {
   if (fd_ >= 0) close(fd_);  // closing releases the lock
 }
 
+FileLock::FileLock(const std::string& path) {
+  fd_ = open(ResolvePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) return;
+  int r;
+  do {
+    r = flock(fd_, LOCK_EX | LOCK_NB);
+  } while (r != 0 && errno == EINTR);
+  held_ = r == 0;
+}
+
+FileLock::~FileLock() {
+  if (fd_ >= 0) close(fd_);  // closing releases the lock
+}
+
 }  // namespace vek

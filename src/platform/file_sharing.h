@@ -59,4 +59,21 @@ class DirectoryLock {
   bool held_ = false;
 };
 
+// Holds an exclusive lock on an existing file (its name resolved as every
+// named file's is) while it lives, without
+// waiting: Held() is false when another process holds it (or the file will
+// not open). Processes that must not run at the same time take turns on it.
+class FileLock {
+ public:
+  explicit FileLock(const std::string& path);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  bool Held() const { return held_; }
+
+ private:
+  int fd_ = -1;
+  bool held_ = false;
+};
+
 }  // namespace vek

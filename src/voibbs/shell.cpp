@@ -1,6 +1,7 @@
 #include "voibbs/shell.h"
 
 #include <new>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -102,13 +103,24 @@ int Run(LeagueUtility& u, const std::vector<std::string>& params) {
   ReadConfig(u);
   CheckDirectories(u);
   CheckWorkingDirectories(u);
+  const std::string command = params.empty() ? std::string() : UpperCase(params.front());
+  // The jobs empty, fill and replace the league's files: two at once in one
+  // program directory (a scheduler's run beside the sysop's) would delete
+  // each other's work, so the second is refused. VOIBBS.CFG, which every run
+  // reads, carries the lock.
+  std::optional<FileLock> job_lock;
+  if (command == "RESET" || command == "DAILY" || command == "INCOMING" || command == "DAILYHOST") {
+    job_lock.emplace(u.ProgramDir() + "/" + kLeagueConfigName);
+    if (!job_lock->Held())
+      u.LeagueErrorBox("Another VOIBBS job is running in this directory: try again when it ends!!!",
+                       true);
+  }
   LeagueConfig config = u.Config();
   AppendDirSeparators(config);
   u.SetConfig(config);
   u.SetProgramDir(WithDirSeparator(u.ProgramDir()));
   RemoveKilledRunLeftovers(u);
   DrawMainScreen(u);
-  const std::string command = params.empty() ? std::string() : UpperCase(params.front());
   op.Step(1);
   OpenBbsListForRun(u);
 

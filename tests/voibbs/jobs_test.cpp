@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "league/league_files.h"
+#include "platform/file_sharing.h"
 #include "platform/program_end.h"
 #include "text/format.h"
 #include "transport/netmail_message.h"
@@ -301,6 +302,24 @@ TEST_F(JobsTest, AnEmptyWorkingDirectoryLineStopsTheRunFirst) {
   EXPECT_EQ(RunLeagueUtility(utility, {"RESET"}).code, 2);
   EXPECT_TRUE(Logged(dir_.string() + "/ Directory does not exist!!!"));
   EXPECT_FALSE(Exists(kLeagueScoreFileName));
+}
+
+TEST_F(JobsTest, ASecondJobInTheSameDirectoryIsRefusedWhileTheFirstRuns) {
+  Write(kLeagueConfigName, "1:100/2\r\n1:100/1\r\nVek Oil\r\n" + Path("netmail") + "\r\n" +
+                               Path("inbound") + "\r\nINFILES\r\nOUTFILES\r\nOUTZIP\r\nINZIP\r\n" +
+                               "OIL PATCH\r\nC\r\n");
+  utility.BbsList().Close();
+  utility.SetProgramDir(dir_.string());
+  {
+    FileLock first(Path(kLeagueConfigName));  // the running job's hold
+    ASSERT_TRUE(first.Held());
+    EXPECT_EQ(RunLeagueUtility(utility, {"reset"}).code, 2);
+    EXPECT_TRUE(Logged("Another VOIBBS job is running in this directory: try again when it ends!!!"));
+    EXPECT_FALSE(Exists(kLeagueScoreFileName));
+  }
+  utility.BbsList().Close();
+  EXPECT_EQ(RunLeagueUtility(utility, {"reset"}).code, 0);
+  EXPECT_TRUE(Exists(kLeagueScoreFileName));
 }
 
 TEST_F(JobsTest, HostSkipsADamagedDailyFile) {
