@@ -30,10 +30,12 @@ def boards(count, short=()):
 class Utility:
     """VOIBBS started without parameters in a pane, between two stty readings."""
 
-    def __init__(self, root, bbss=None, env=None, faketime=None, args=""):
+    def __init__(self, root, bbss=None, env=None, faketime=None, args="", prepare=None):
         self.root = root
         if bbss is not None:
             write(self.path("MASTIBBS.DAT"), bbs_list(bbss))
+        if prepare is not None:
+            prepare(self)  # before the utility starts, which may make MASTIBBS.DAT
         self.stem = self.path("stty")
         program = _quote(binary("VOIBBS"))
         clock = ""
@@ -328,8 +330,8 @@ def test_about_box(utility):
 
 
 def test_a_run_time_error_leaves_its_screen_and_the_terminal_as_it_was(utility):
-    u = utility(bbss=None)
-    os.mkdir(u.path("MASTIBBS.DAT"))  # no file: neither opened nor made as the BBS list
+    # No file: neither opened nor made as the BBS list.
+    u = utility(bbss=None, prepare=lambda u: os.mkdir(u.path("MASTIBBS.DAT")))
     code, before, after = terminal_check(u.stem)
     assert code == 2
     assert before == after
