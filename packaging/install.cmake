@@ -25,7 +25,8 @@ install(PROGRAMS data/SAMPLE.BAT DESTINATION share/vekoil)
 install(DIRECTORY share/vekoil/ DESTINATION share/vekoil OPTIONAL)
 
 # Manual pages, compressed as Debian keeps them (man reads them either way).
-set(vek_man_pages VEKOIL.1 VOIBBS.1 setup.1 PKZIP.1)
+set(vek_man_pages VEKOIL.1 VOIBBS.1 setup.1 PKZIP.1
+  vekoil-example-league.1 vekoil-league-night.1)
 set(vek_man_dir ${CMAKE_BINARY_DIR}/man)
 set(vek_man_outputs)
 foreach(page ${vek_man_pages})

@@ -27,7 +27,7 @@ from vekterm import BUILD_DIR, SOURCE_DIR, Caller, SysopPane, checked_terminal
 PROGRAMS = ["VEKOIL", "VOIBBS", "PKZIP", "PKUNZIP", "setup"]
 SCRIPTS = ["vekoil-example-league", "vekoil-league-night"]  # the league's night
 UNITS = ["vekoil.socket", "vekoil@.service"]
-MAN_PAGES = ["VEKOIL.1", "VOIBBS.1", "setup.1", "PKZIP.1"]
+MAN_PAGES = ["VEKOIL.1", "VOIBBS.1", "setup.1", "PKZIP.1"] + [s + ".1" for s in SCRIPTS]
 
 
 def project_version():
@@ -184,6 +184,8 @@ def test_the_debian_package_holds_the_install_layout_and_its_dependencies():
             run = subprocess.run(["lintian", deb], capture_output=True, text=True)
             errors = [l for l in run.stdout.splitlines() if l.startswith("E:")]
             assert errors == [], run.stdout
+            # Every program in bin/ has its page.
+            assert "no-manual-page" not in run.stdout, run.stdout
 
 
 # --- --help and --version --------------------------------------------------------------
