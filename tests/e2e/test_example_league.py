@@ -303,9 +303,11 @@ def test_league_night_units_verify(installed):
     units = os.path.join(installed, "lib", "systemd", "system")
     with open(os.path.join(units, "vekoil-league.service")) as f:
         assert "ExecStart=%s/bin/vekoil-league-night " % installed in f.read()
+    # The service's Documentation= page is looked up where the prefix put it.
+    env = dict(os.environ, MANPATH=os.path.join(installed, "share", "man"))
     run = subprocess.run([program("systemd-analyze"), "verify", "vekoil-league.service",
                           "vekoil-league.timer"], cwd=units, capture_output=True, text=True,
-                         timeout=TIMEOUT)
+                         timeout=TIMEOUT, env=env)
     assert (run.returncode, run.stdout, run.stderr) == (0, "", "")
 
 
