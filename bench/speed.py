@@ -141,13 +141,26 @@ def cat_through_pty(path):
     return seconds
 
 
+def traced(command, trace):
+    """`command` under strace, its writes logged with their times to `trace`."""
+    return ("strace -f --seccomp-bpf -ttt -e trace=write -e signal=none -o %s %s"
+            % (trace, command))
+
+
+def door_pane(root, caller, trace, name):
+    """The door for `caller`'s line in a tmux pane (the sysop's screen), under strace."""
+    command = traced(binary("VEKOIL") + " VEKOIL.CFG", trace)
+    unique = "%s%d" % (name, os.getpid())
+    return SysopPane(command, root, env={"VEKOIL_COM1": caller.path}, name=unique,
+                     server=unique)
+
+
 def seat_pane(root, trace=None):
     """`VEKOIL --watch 1` in a tmux pane of its own, under strace when `trace` names a
     file; attached once the node's main menu shows."""
     command = binary("VEKOIL") + " --watch 1"
     if trace:
-        command = ("strace -f --seccomp-bpf -ttt -e trace=write -e signal=none -o %s %s"
-                   % (trace, command))
+        command = traced(command, trace)
     unique = "vekseat%d" % os.getpid()
     pane = SysopPane(command, root, name=unique, server=unique)
     pane.wait_for("Please Choose P, H, I, or Q")
@@ -275,11 +288,7 @@ def bench_seat_frames(slow_seconds=20, slow_rate=960):
         write_help_file(root)
         caller = Caller()
         trace = os.path.join(root, "door.trace")
-        command = ("strace -f --seccomp-bpf -ttt -e trace=write -e signal=none -o %s %s VEKOIL.CFG"
-                   % (trace, binary("VEKOIL")))
-        unique = "veklocal%d" % os.getpid()
-        pane = SysopPane(command, root, env={"VEKOIL_COM1": caller.path}, name=unique,
-                         server=unique)
+        pane = door_pane(root, caller, trace, "veklocal")
         try:
             to_main_menu(caller)
             slow_start = paced_listing(caller, slow_rate, slow_seconds)
@@ -300,11 +309,7 @@ def bench_frames():
         write_help_file(root)
         caller = Caller()
         trace = os.path.join(root, "writes.trace")
-        command = ("strace -f --seccomp-bpf -ttt -e trace=write -e signal=none -o %s %s VEKOIL.CFG"
-                   % (trace, binary("VEKOIL")))
-        unique = "vekspeed%d" % os.getpid()
-        pane = SysopPane(command, root, env={"VEKOIL_COM1": caller.path}, name=unique,
-                         server=unique)
+        pane = door_pane(root, caller, trace, "vekspeed")
         try:
             to_main_menu(caller)
             fast = one_listing(caller)[:2]
@@ -312,9 +317,7 @@ def bench_frames():
             time.sleep(0.5)
         finally:
             pane.close()
-        with open(trace) as f:
-            writes = [float(m.group(1)) for m in
-                      (re.match(r"\d+\s+(\d+\.\d+) write\(1,", line) for line in f) if m]
+        writes = write_times(trace)
     count = lambda start, seconds: sum(1 for t in writes if start <= t <= start + seconds)
     return {"frames": count(*fast), "listing_s": fast[1],
             "slow_frames": count(*slow), "slow_s": slow[1]}
