@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "voibbs/league_night.h"
+#include "voibbs/league_compile.h"
 
 namespace {
 

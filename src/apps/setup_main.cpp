@@ -8,10 +8,10 @@
 #include <string>
 
 #include "apps/program_help.h"
-#include "platform/files.h"
-#include "platform/local_text.h"
-#include "platform/program_end.h"
-#include "platform/signals.h"
+#include "platform/files/files.h"
+#include "platform/screen/local_text.h"
+#include "platform/process/program_end.h"
+#include "platform/process/signals.h"
 #include "setup/setup_files.h"
 #include "setup/setup_program.h"
 #include "setup/setup_screens.h"

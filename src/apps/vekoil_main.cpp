@@ -13,11 +13,11 @@
 #include "door/seat_watch.h"
 #include "door/startup.h"
 #include "game/door_flow.h"
-#include "platform/clock.h"
-#include "platform/keyboard.h"
-#include "platform/local_text.h"
-#include "platform/program_end.h"
-#include "platform/signals.h"
+#include "platform/process/clock.h"
+#include "platform/line/keyboard.h"
+#include "platform/screen/local_text.h"
+#include "platform/process/program_end.h"
+#include "platform/process/signals.h"
 #include "text/runtime_errors.h"
 
 namespace vek {

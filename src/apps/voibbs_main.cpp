@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "apps/program_help.h"
-#include "platform/files.h"
-#include "platform/local_text.h"
-#include "platform/signals.h"
+#include "platform/files/files.h"
+#include "platform/screen/local_text.h"
+#include "platform/process/signals.h"
 #include "ui/terminal_host.h"
 #include "voibbs/check.h"
 #include "voibbs/league_utility.h"
-#include "voibbs/shell.h"
+#include "voibbs/utility_frame.h"
 
 int main(int argc, char** argv) {
   using namespace vek;

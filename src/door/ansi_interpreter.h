@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/screen_buffer.h"
+#include "platform/screen/screen_buffer.h"
 
 namespace vek {
 

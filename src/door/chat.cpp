@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "door/terminal.h"
-#include "platform/program_end.h"
+#include "platform/process/program_end.h"
 
 namespace vek {
 namespace {

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "door/drop_files.h"
-#include "platform/local_text.h"
-#include "platform/program_end.h"
-#include "platform/signals.h"
-#include "platform/wait.h"
+#include "platform/screen/local_text.h"
+#include "platform/process/program_end.h"
+#include "platform/process/signals.h"
+#include "platform/process/wait.h"
 
 namespace vek {
 namespace {

@@ -35,9 +35,9 @@
 
 #include "door/ansi_interpreter.h"
 #include "door/door_session.h"
-#include "platform/clock.h"
-#include "platform/devices.h"
-#include "platform/screen_buffer.h"
+#include "platform/process/clock.h"
+#include "platform/line/devices.h"
+#include "platform/screen/screen_buffer.h"
 
 namespace vek {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/stream_line.h"
+#include "platform/files/files.h"
+#include "platform/line/stream_line.h"
 #include "text/format.h"
 #include "text/text_reader.h"
 

@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/keyboard.h"
-#include "platform/local_text.h"
-#include "platform/seat.h"
-#include "platform/signals.h"
+#include "platform/line/keyboard.h"
+#include "platform/screen/local_text.h"
+#include "platform/seat/seat.h"
+#include "platform/process/signals.h"
 
 namespace vek {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "door/drop_files.h"
-#include "platform/program_end.h"
+#include "platform/process/program_end.h"
 #include "text/format.h"
 #include "text/text_reader.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "door/door_session.h"
-#include "platform/clock.h"
+#include "platform/process/clock.h"
 
 namespace vek {
 

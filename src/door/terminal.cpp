@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "door/chat.h"
-#include "platform/files.h"
-#include "platform/program_end.h"
-#include "platform/signals.h"
+#include "platform/files/files.h"
+#include "platform/process/program_end.h"
+#include "platform/process/signals.h"
 #include "text/format.h"
 
 namespace vek {

@@ -12,10 +12,10 @@
 
 #include "door/door_output.h"
 #include "door/door_session.h"
-#include "platform/clock.h"
-#include "platform/devices.h"
-#include "platform/remote_keys.h"
-#include "platform/screen_buffer.h"
+#include "platform/process/clock.h"
+#include "platform/line/devices.h"
+#include "platform/line/remote_keys.h"
+#include "platform/screen/screen_buffer.h"
 
 namespace vek {
 

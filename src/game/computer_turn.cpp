@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/program_end.h"
+#include "platform/files/files.h"
+#include "platform/process/program_end.h"
 #include "text/format.h"
 
 namespace vek {

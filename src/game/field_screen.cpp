@@ -4,7 +4,7 @@
 #include <cctype>
 #include <string>
 
-#include "platform/keyboard.h"
+#include "platform/line/keyboard.h"
 #include "text/format.h"
 
 namespace vek {

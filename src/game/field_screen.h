@@ -9,7 +9,7 @@
 
 #include "door/widgets.h"
 #include "game/game_state.h"
-#include "platform/colors.h"
+#include "platform/screen/colors.h"
 
 namespace vek {
 

@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/byte_codec.h"
-#include "platform/clock.h"
-#include "platform/files.h"
+#include "platform/files/byte_codec.h"
+#include "platform/process/clock.h"
+#include "platform/files/files.h"
 
 namespace vek {
 

@@ -1,7 +1,7 @@
 #include "records/game_config.h"
 
-#include "platform/files.h"
-#include "platform/program_end.h"
+#include "platform/files/files.h"
+#include "platform/process/program_end.h"
 #include "text/format.h"
 
 namespace vek {

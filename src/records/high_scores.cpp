@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/byte_codec.h"
-#include "platform/files.h"
-#include "platform/program_end.h"
+#include "platform/files/byte_codec.h"
+#include "platform/files/files.h"
+#include "platform/process/program_end.h"
 #include "records/damaged_files.h"
 #include "text/format.h"
 

@@ -4,8 +4,8 @@
 #include <span>
 #include <vector>
 
-#include "platform/program_end.h"
-#include "platform/record_pieces.h"
+#include "platform/process/program_end.h"
+#include "platform/files/record_pieces.h"
 #include "text/format.h"
 
 namespace vek {

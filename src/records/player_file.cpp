@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "platform/byte_codec.h"
-#include "platform/program_end.h"
-#include "platform/record_pieces.h"
+#include "platform/files/byte_codec.h"
+#include "platform/process/program_end.h"
+#include "platform/files/record_pieces.h"
 #include "records/damaged_files.h"
 #include "text/format.h"
 

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "door/widgets.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "records/game_config.h"
 #include "records/play_context.h"
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/colors.h"
-#include "platform/files.h"
-#include "platform/program_end.h"
+#include "platform/screen/colors.h"
+#include "platform/files/files.h"
+#include "platform/process/program_end.h"
 #include "text/format.h"
 
 namespace vek {

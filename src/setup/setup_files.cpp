@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "league/league_files.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "text/format.h"
 #include "text/runtime_errors.h"
 #include "text/text_reader.h"

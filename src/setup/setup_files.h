@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/program_end.h"
+#include "platform/process/clock.h"
+#include "platform/process/program_end.h"
 
 namespace vek {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "platform/colors.h"
+#include "platform/screen/colors.h"
 #include "text/format.h"
 #include "ui/draw.h"
 #include "ui/form.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/files.h"
-#include "platform/program_end.h"
+#include "platform/files/files.h"
+#include "platform/process/program_end.h"
 
 namespace vek {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ascii_case.h"  // UpperCase, LowerCase
-#include "platform/clock.h"
+#include "platform/files/ascii_case.h"  // UpperCase, LowerCase
+#include "platform/process/clock.h"
 
 namespace vek {
 

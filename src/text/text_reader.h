@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/whole_file.h"  // LoadTextFile
+#include "platform/files/whole_file.h"  // LoadTextFile
 
 namespace vek {
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/work_dirs.h"
+#include "platform/files/files.h"
+#include "platform/files/work_dirs.h"
 
 namespace vek {
 namespace {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <optional>
 
-#include "platform/ascii_case.h"
-#include "platform/files.h"
-#include "platform/work_dirs.h"
+#include "platform/files/ascii_case.h"
+#include "platform/files/files.h"
+#include "platform/files/work_dirs.h"
 #include "transport/fido_address.h"
 #include "transport/file_moves.h"
 #include "transport/mail_output.h"

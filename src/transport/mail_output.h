@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/program_end.h"
+#include "platform/process/program_end.h"
 #include "transport/mail_context.h"
 
 namespace vek {

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/ascii_case.h"
-#include "platform/file_resolver.h"
-#include "platform/files.h"
-#include "platform/program_end.h"
-#include "platform/work_dirs.h"
+#include "platform/files/ascii_case.h"
+#include "platform/files/file_resolver.h"
+#include "platform/files/files.h"
+#include "platform/process/program_end.h"
+#include "platform/files/work_dirs.h"
 #include "transport/fido_address.h"
 #include "transport/mail_output.h"
 

@@ -5,10 +5,10 @@
 #include <map>
 #include <optional>
 
-#include "platform/ascii_case.h"
-#include "platform/child_process.h"
-#include "platform/file_identity.h"
-#include "platform/files.h"
+#include "platform/files/ascii_case.h"
+#include "platform/process/child_process.h"
+#include "platform/files/file_identity.h"
+#include "platform/files/files.h"
 
 namespace vek {
 namespace {

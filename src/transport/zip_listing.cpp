@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "platform/ascii_case.h"
-#include "platform/files.h"
+#include "platform/files/ascii_case.h"
+#include "platform/files/files.h"
 
 namespace vek {
 namespace {

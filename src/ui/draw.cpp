@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/cp437.h"
+#include "platform/line/cp437.h"
 
 namespace vek::ui {
 namespace {

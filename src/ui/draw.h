@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/screen_buffer.h"
+#include "platform/screen/screen_buffer.h"
 
 namespace vek::ui {
 

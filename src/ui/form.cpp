@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/keyboard.h"
+#include "platform/line/keyboard.h"
 #include "ui/draw.h"
 
 namespace vek::ui {

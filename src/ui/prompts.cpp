@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/keyboard.h"
+#include "platform/line/keyboard.h"
 #include "ui/draw.h"
 
 namespace vek::ui {

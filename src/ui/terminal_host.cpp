@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/wait.h"
+#include "platform/process/wait.h"
 
 namespace vek::ui {
 

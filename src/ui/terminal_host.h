@@ -8,11 +8,11 @@
 
 #include <memory>
 
-#include "platform/clock.h"
-#include "platform/keyboard.h"
-#include "platform/presenter.h"
-#include "platform/screen_buffer.h"
-#include "platform/tty.h"
+#include "platform/process/clock.h"
+#include "platform/line/keyboard.h"
+#include "platform/screen/presenter.h"
+#include "platform/screen/screen_buffer.h"
+#include "platform/screen/tty.h"
 #include "ui/console.h"
 
 namespace vek::ui {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/cp437.h"
-#include "platform/screen_buffer.h"
+#include "platform/line/cp437.h"
+#include "platform/screen/screen_buffer.h"
 #include "ui/draw.h"
 
 namespace vek::ui {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <span>
 
-#include "platform/program_end.h"
+#include "platform/process/program_end.h"
 #include "text/format.h"
 #include "ui/draw.h"
 #include "ui/form.h"
@@ -11,7 +11,7 @@
 #include "ui/prompts.h"
 #include "voibbs/error_screen.h"
 #include "voibbs/jobs.h"
-#include "voibbs/league_night.h"
+#include "voibbs/league_compile.h"
 #include "voibbs/printer.h"
 
 namespace vek {

@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "league/league_files.h"
-#include "platform/ascii_case.h"
-#include "platform/file_identity.h"
-#include "platform/files.h"
+#include "platform/files/ascii_case.h"
+#include "platform/files/file_identity.h"
+#include "platform/files/files.h"
 #include "records/high_scores.h"
 #include "transport/fido_address.h"
 #include "transport/league_mail.h"
@@ -16,7 +16,7 @@
 #include "transport/programs.h"
 #include "voibbs/job_mail.h"
 #include "voibbs/league_config.h"
-#include "voibbs/league_night.h"
+#include "voibbs/league_compile.h"
 
 namespace vek {
 namespace {

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "league/league_files.h"
-#include "platform/files.h"
-#include "platform/program_end.h"
+#include "platform/files/files.h"
+#include "platform/process/program_end.h"
 #include "text/format.h"
 #include "transport/fido_address.h"
 

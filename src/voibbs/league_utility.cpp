@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <utility>
 
-#include "platform/program_end.h"
-#include "platform/signals.h"
+#include "platform/process/program_end.h"
+#include "platform/process/signals.h"
 #include "text/format.h"
 
 namespace vek {

@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/child_process.h"
-#include "platform/clock.h"
-#include "platform/files.h"
-#include "platform/screen_buffer.h"
+#include "platform/process/child_process.h"
+#include "platform/process/clock.h"
+#include "platform/files/files.h"
+#include "platform/screen/screen_buffer.h"
 #include "ui/console.h"
 #include "ui/draw.h"
 #include "ui/text_window.h"

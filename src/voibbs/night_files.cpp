@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/program_end.h"
-#include "voibbs/league_night.h"
+#include "platform/files/files.h"
+#include "platform/process/program_end.h"
+#include "voibbs/league_compile.h"
 
 namespace vek {
 

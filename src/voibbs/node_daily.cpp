@@ -3,14 +3,14 @@
 #include <string>
 
 #include "league/league_files.h"
-#include "platform/program_end.h"
+#include "platform/process/program_end.h"
 #include "text/format.h"
 #include "transport/league_mail.h"
 #include "voibbs/error_screen.h"
 #include "voibbs/job_mail.h"
 #include "voibbs/job_screen.h"
 #include "voibbs/jobs.h"
-#include "voibbs/league_night.h"
+#include "voibbs/league_compile.h"
 #include "voibbs/night_files.h"
 
 namespace vek {

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/child_process.h"
-#include "platform/files.h"
+#include "platform/process/child_process.h"
+#include "platform/files/files.h"
 #include "transport/programs.h"
 
 namespace vek {

@@ -16,7 +16,7 @@
 
 #include "door/door_session.h"
 #include "door/startup.h"
-#include "platform/program_end.h"
+#include "platform/process/program_end.h"
 #include "text/format.h"
 
 namespace vek::test {

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/signals.h"
+#include "platform/files/files.h"
+#include "platform/process/signals.h"
 #include "support/door_fixture.h"
 
 namespace vek::test {

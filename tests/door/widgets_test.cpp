@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/program_end.h"
+#include "platform/process/program_end.h"
 #include "support/door_fixture.h"
 
 namespace vek {

@@ -3,7 +3,7 @@
 // window, whatever the caller's screens send through it.
 #include "door/ansi_interpreter.h"
 #include "fuzz_support.h"
-#include "platform/screen_buffer.h"
+#include "platform/screen/screen_buffer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vek::ScreenBuffer screen;

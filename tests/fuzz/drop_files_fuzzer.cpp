@@ -7,7 +7,7 @@
 #include "door/drop_files.h"
 #include "door/startup.h"
 #include "fuzz_support.h"
-#include "platform/program_end.h"
+#include "platform/process/program_end.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // pair is a gap in milliseconds and a byte. Every key read is either an
 // ordinary byte or 0 followed by a scan code, and the queue always drains.
 #include "fuzz_support.h"
-#include "platform/keyboard.h"
+#include "platform/line/keyboard.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vek::KeyDecoder decoder;

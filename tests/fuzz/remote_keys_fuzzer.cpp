@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "platform/remote_keys.h"
+#include "platform/line/remote_keys.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/program_end.h"
+#include "platform/process/program_end.h"
 #include "support/game_fixture.h"
 
 namespace vek {

@@ -6,7 +6,7 @@
 #include <map>
 #include <random>
 
-#include "platform/program_end.h"
+#include "platform/process/program_end.h"
 #include "support/game_fixture.h"
 #include "text/format.h"
 

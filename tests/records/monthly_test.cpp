@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/program_end.h"
+#include "platform/process/program_end.h"
 #include "records_env.h"
 
 namespace vek {

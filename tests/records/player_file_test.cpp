@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <set>
 
-#include "platform/program_end.h"
+#include "platform/process/program_end.h"
 #include "records_env.h"
 
 namespace vek {

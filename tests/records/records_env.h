@@ -11,7 +11,7 @@
 
 #include "door/terminal.h"
 #include "door/widgets.h"
-#include "platform/screen_buffer.h"
+#include "platform/screen/screen_buffer.h"
 #include "records/game_config.h"
 #include "records/play_context.h"
 #include "support/door_fixture.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "league/league_files.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"
 

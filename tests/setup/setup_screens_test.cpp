@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/keyboard.h"
+#include "platform/line/keyboard.h"
 #include "ui/ui_fixture.h"
 
 namespace vek::test {

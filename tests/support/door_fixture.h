@@ -21,7 +21,7 @@
 
 #include "door/ansi_interpreter.h"
 #include "door/terminal.h"
-#include "platform/program_end.h"
+#include "platform/process/program_end.h"
 #include "support/fakes.h"
 
 namespace vek::test {

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/devices.h"
+#include "platform/process/clock.h"
+#include "platform/line/devices.h"
 
 namespace vek::test {
 

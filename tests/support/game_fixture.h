@@ -14,7 +14,7 @@
 #include "door/terminal.h"
 #include "door/widgets.h"
 #include "game/game_context.h"
-#include "platform/screen_buffer.h"
+#include "platform/screen/screen_buffer.h"
 #include "support/fakes.h"
 #include "support/game_fakes.h"
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace vek::test {
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/program_end.h"
+#include "platform/process/program_end.h"
 #include "support/fakes.h"
 
 namespace vek {

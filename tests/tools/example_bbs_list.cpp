@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "league/league_files.h"
-#include "platform/record_file.h"
-#include "platform/whole_file.h"
+#include "platform/files/record_file.h"
+#include "platform/files/whole_file.h"
 
 namespace {
 

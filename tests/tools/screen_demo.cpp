@@ -8,14 +8,14 @@
 #include <string>
 #include <string_view>
 
-#include "platform/clock.h"
-#include "platform/keyboard.h"
-#include "platform/local_text.h"
-#include "platform/presenter.h"
-#include "platform/screen_buffer.h"
-#include "platform/signals.h"
-#include "platform/tty.h"
-#include "platform/wait.h"
+#include "platform/process/clock.h"
+#include "platform/line/keyboard.h"
+#include "platform/screen/local_text.h"
+#include "platform/screen/presenter.h"
+#include "platform/screen/screen_buffer.h"
+#include "platform/process/signals.h"
+#include "platform/screen/tty.h"
+#include "platform/process/wait.h"
 
 namespace {
 

@@ -20,10 +20,10 @@
 
 #include "door/door_host.h"
 #include "door/terminal.h"
-#include "platform/clock.h"
-#include "platform/local_text.h"
-#include "platform/program_end.h"
-#include "platform/signals.h"
+#include "platform/process/clock.h"
+#include "platform/screen/local_text.h"
+#include "platform/process/program_end.h"
+#include "platform/process/signals.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <ctime>
 
 #include "mail_fixture.h"
-#include "platform/child_process.h"
+#include "platform/process/child_process.h"
 #include "transport/fido_address.h"
 #include "transport/programs.h"
 

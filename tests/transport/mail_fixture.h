@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/program_end.h"
+#include "platform/process/program_end.h"
 #include "support/fakes.h"
 #include "transport/mail_context.h"
 #include "transport/netmail_message.h"

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/keyboard.h"
+#include "platform/line/keyboard.h"
 #include "support/fakes.h"
 #include "ui/console.h"
 #include "ui/draw.h"

@@ -14,14 +14,14 @@
 #include <vector>
 
 #include "league/league_files.h"
-#include "platform/file_sharing.h"
-#include "platform/program_end.h"
+#include "platform/files/file_sharing.h"
+#include "platform/process/program_end.h"
 #include "text/format.h"
 #include "transport/netmail_message.h"
 #include "transport/programs.h"
 #include "ui/draw.h"
-#include "voibbs/league_night.h"
-#include "voibbs/shell.h"
+#include "voibbs/league_compile.h"
+#include "voibbs/utility_frame.h"
 #include "voibbs_fixture.h"
 
 namespace vek {

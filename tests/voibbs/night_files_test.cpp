@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/program_end.h"
+#include "platform/process/program_end.h"
 #include "support/temp_dir.h"
-#include "voibbs/league_night.h"
+#include "voibbs/league_compile.h"
 
 namespace vek {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/program_end.h"
+#include "platform/process/program_end.h"
 #include "ui/draw.h"
 #include "voibbs/error_screen.h"
 #include "voibbs/league_utility.h"

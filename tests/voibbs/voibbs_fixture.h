@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"
 #include "ui/console.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/program_end.h"
+#include "platform/process/program_end.h"
 #include "transport/league_mail.h"
 
 namespace {
