@@ -169,9 +169,9 @@ const std::vector<std::string_view>& ClosingLines() {
       "The config file(s) just created are plain ASCII file(s) that can be",
       "editied with any text editor",
       "",
-      "Next steps: the README's \"Setting up\" and \"Running the door on a BBS\",",
-      "and for a league \"A league's night\" (ROUTE.CFG, MASTIBBS.DAT, the nightly",
-      "jobs); or the manual pages: man VEKOIL, man VOIBBS, man setup.",
+      "Next steps: docs/sysop-guide.md (\"Setting up\", \"Running the door on a",
+      "BBS\"), for a league docs/league-guide.md (\"A league's night\"); or the",
+      "manual pages: man VEKOIL, man VOIBBS, man setup.",
       "",
   };
   return lines;

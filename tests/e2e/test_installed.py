@@ -21,7 +21,7 @@ from records_fixture import read_players
 from test_field_play import FieldPlayer, leave_door
 from test_setup import FIELD_COL, SetupPane, lines_of
 from test_stdio_link import to_choice_line
-from test_telnet_link import TELNET, door_pids, free_port, gone_within
+from test_telnet_link import TELNET, doc_lines, door_pids, free_port, gone_within
 from vekterm import BUILD_DIR, SOURCE_DIR, Caller, SysopPane, checked_terminal
 
 PROGRAMS = ["VEKOIL", "VOIBBS", "PKZIP", "PKUNZIP", "setup"]
@@ -149,11 +149,10 @@ def test_manual_page_formats_without_a_warning(prefix, page):
 
 
 def readme_command(start):
-    with open(os.path.join(SOURCE_DIR, "README.md"), encoding="utf-8") as f:
-        for line in f:
-            if line.strip().startswith(start):
-                return shlex.split(line.split("#")[0])
-    raise AssertionError("README has no command starting with %r" % start)
+    for line in doc_lines():
+        if line.strip().startswith(start):
+            return shlex.split(line.split("#")[0])
+    raise AssertionError("no command in the README or docs/ starts with %r" % start)
 
 
 @pytest.mark.skipif(shutil.which("dpkg-deb") is None, reason="dpkg is not installed")
@@ -227,11 +226,10 @@ def test_version_is_one_line_with_the_projects_version(prefix, program):
 
 
 def test_the_readmes_recipes_run_the_programs_where_they_are_installed(prefix):
-    """Every path to a program in the README's recipes is the default prefix's bin/, and the
+    """Every path to a program in the recipes of the README and its guides is the default prefix's bin/, and the
     seat's listing runs from there as written (the prefix swapped for the test's own)."""
     named = re.compile(r"(/[\w./@-]*/)(%s)(?=[\s\"';]|$)" % "|".join(PROGRAMS))
-    with open(os.path.join(SOURCE_DIR, "README.md"), encoding="utf-8") as f:
-        recipes = [line.strip() for line in f if line.startswith("    ")]
+    recipes = [line.strip() for line in doc_lines() if line.startswith("    ")]
     places = {m.group(1) for line in recipes for m in named.finditer(line.split("#")[0])}
     assert places == {"/usr/local/bin/"}
     listing = [c for c in recipes if re.match(r"\S+/VEKOIL --watch\s*(#|$)", c)]

@@ -1,4 +1,4 @@
-"""The door on a telnet connection: the README's socat recipe for a telnet node, reached
+"""The door on a telnet connection: the sysop guide's socat recipe for a telnet node, reached
 by a real telnet client in tmux and by a raw client that sends telnet commands between its
 keys, and the connected socket a BBS hands over in DOOR32.SYS."""
 
@@ -25,12 +25,20 @@ TELNET = shutil.which("telnet") or shutil.which("inetutils-telnet")
 
 
 def readme_recipe(prefix):
-    """The README's command line that begins with `prefix`."""
-    with open(os.path.join(SOURCE_DIR, "README.md"), encoding="utf-8") as f:
-        for line in f:
-            if line.strip().startswith(prefix):
-                return line.strip()
-    raise AssertionError("README has no recipe starting with %r" % prefix)
+    """The command line of the README or its guides that begins with `prefix`."""
+    for line in doc_lines():
+        if line.strip().startswith(prefix):
+            return line.strip()
+    raise AssertionError("no recipe in the README or docs/ starts with %r" % prefix)
+
+
+def doc_lines():
+    """The lines of the README and of the guides in docs/, in that order."""
+    names = ["README.md"] + sorted(os.path.join("docs", n) for n in os.listdir(os.path.join(SOURCE_DIR, "docs"))
+                                   if n.endswith(".md"))
+    for name in names:
+        with open(os.path.join(SOURCE_DIR, name), encoding="utf-8") as f:
+            yield from f
 
 
 def free_port():
@@ -65,7 +73,7 @@ def gone_within(root, seconds):
 
 
 class TelnetNode:
-    """The socat recipe of the README, listening on a free port in door directory `root`."""
+    """The socat recipe of the sysop guide, listening on a free port in door directory `root`."""
 
     def __init__(self, root):
         self.root = root
