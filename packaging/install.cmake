@@ -14,9 +14,33 @@
 # PATH (as /usr/local/bin and /usr/bin are) needs no copy of them in the
 # league's directory.
 
+# The scripts, the manual pages and the changelog carry @PROJECT_VERSION@
+# where the version goes; the build writes them with project()'s version
+# filled in and installs those copies. Only that one name is replaced: the
+# example league's script holds placeholders of its own (@LEAGUE@ ...). The
+# changelog's newest entry carries the name; older entries keep their own.
+function(vek_versioned source output)
+  file(READ ${CMAKE_SOURCE_DIR}/${source} text)
+  string(REPLACE "@PROJECT_VERSION@" "${PROJECT_VERSION}" text "${text}")
+  get_filename_component(name ${output} NAME)
+  file(WRITE ${CMAKE_BINARY_DIR}/versioned/${name} "${text}")
+  # Written only when it changed, so what is made from it is not made again.
+  configure_file(${CMAKE_BINARY_DIR}/versioned/${name} ${output} COPYONLY)
+  file(CHMOD ${output} FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ ${ARGN})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${source})
+endfunction()
+
 install(TARGETS VEKOIL VOIBBS PKZIP PKUNZIP setup RUNTIME DESTINATION bin)
-# The league's night: the example league's lay-out and the night script.
-install(PROGRAMS scripts/vekoil-example-league scripts/vekoil-league-night DESTINATION bin)
+# The league's night: the example league's lay-out and the night script,
+# beside the programs in the build folder too (the night script runs the
+# VOIBBS beside it).
+set(vek_scripts)
+foreach(script vekoil-example-league vekoil-league-night)
+  vek_versioned(scripts/${script} ${CMAKE_BINARY_DIR}/${script}
+                OWNER_EXECUTE GROUP_EXECUTE WORLD_EXECUTE)
+  list(APPEND vek_scripts ${CMAKE_BINARY_DIR}/${script})
+endforeach()
+install(PROGRAMS ${vek_scripts} DESTINATION bin)
 install(FILES data/VEKOIL.HLP DESTINATION share/vekoil)
 install(PROGRAMS data/SAMPLE.BAT DESTINATION share/vekoil)
 # Whatever share/vekoil/ of the source tree holds, as it is when installing;
@@ -30,17 +54,17 @@ set(vek_man_pages VEKOIL.1 VOIBBS.1 setup.1 PKZIP.1
 set(vek_man_dir ${CMAKE_BINARY_DIR}/man)
 set(vek_man_outputs)
 foreach(page ${vek_man_pages})
+  vek_versioned(man/${page} ${vek_man_dir}/${page})
   add_custom_command(OUTPUT ${vek_man_dir}/${page}.gz
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${vek_man_dir}
-    COMMAND gzip -9 -n -c ${CMAKE_SOURCE_DIR}/man/${page} > ${vek_man_dir}/${page}.gz
-    DEPENDS ${CMAKE_SOURCE_DIR}/man/${page} VERBATIM)
+    COMMAND gzip -9 -n -c ${vek_man_dir}/${page} > ${vek_man_dir}/${page}.gz
+    DEPENDS ${vek_man_dir}/${page} VERBATIM)
   list(APPEND vek_man_outputs ${vek_man_dir}/${page}.gz)
 endforeach()
+vek_versioned(packaging/changelog ${CMAKE_BINARY_DIR}/packaging/changelog)
 set(vek_changelog ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
 add_custom_command(OUTPUT ${vek_changelog}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
-  COMMAND gzip -9 -n -c ${CMAKE_SOURCE_DIR}/packaging/changelog > ${vek_changelog}
-  DEPENDS ${CMAKE_SOURCE_DIR}/packaging/changelog VERBATIM)
+  COMMAND gzip -9 -n -c ${CMAKE_BINARY_DIR}/packaging/changelog > ${vek_changelog}
+  DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog VERBATIM)
 add_custom_target(vek_install_files ALL DEPENDS ${vek_man_outputs} ${vek_changelog})
 file(MAKE_DIRECTORY ${vek_man_dir})
 file(CREATE_LINK PKZIP.1.gz ${vek_man_dir}/PKUNZIP.1.gz SYMBOLIC)

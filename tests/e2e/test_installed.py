@@ -136,8 +136,10 @@ def test_the_installed_units_verify(prefix):
 def test_manual_page_formats_without_a_warning(prefix, page):
     with gzip.open(os.path.join(prefix, "share/man/man1", page + ".gz")) as f:
         text = f.read()
+    # The page of man/ with the project's version filled in, and nothing else changed.
     with open(os.path.join(SOURCE_DIR, "man", page), "rb") as f:
-        assert f.read() == text
+        assert f.read().replace(b"@PROJECT_VERSION@", project_version().encode()) == text
+    assert text.split(b"\n")[0].endswith(b' "Vek Oil %s" "Vek Oil"' % project_version().encode())
     run = subprocess.run(["groff", "-ww", "-man", "-z"], input=text, capture_output=True)
     assert run.returncode == 0 and run.stderr == b"", run.stderr.decode()
     shown = subprocess.run(["groff", "-man", "-Tutf8", "-P-cbou"], input=text,
@@ -218,11 +220,16 @@ def test_help_is_the_usage_on_standard_output_and_nothing_else(prefix, program, 
     assert "Exit codes:" in usage and "--version" in usage
 
 
-@pytest.mark.parametrize("program", PROGRAMS)
+@pytest.mark.parametrize("program", PROGRAMS + SCRIPTS)
 def test_version_is_one_line_with_the_projects_version(prefix, program):
     run, left = run_in_empty_directory([os.path.join(prefix, "bin", program), "--version"])
     assert (run.returncode, run.stderr, left) == (0, b"", [])
     assert run.stdout.decode() == "%s (Vek Oil) %s\n" % (program, project_version())
+
+
+def test_the_changelogs_newest_entry_is_the_projects_version(prefix):
+    with gzip.open(os.path.join(prefix, "share/doc/vekoil/changelog.gz"), "rt") as f:
+        assert f.readline().startswith("vekoil (%s) " % project_version())
 
 
 def test_the_readmes_recipes_run_the_programs_where_they_are_installed(prefix):
