@@ -58,8 +58,8 @@ constexpr AltKey kAltKeys[] = {
 bool IsFinal(uint8_t b) { return (b >= 0x40 && b <= 0x7E) || b == '$'; }
 bool IsMiddle(uint8_t b) { return b >= 0x20 && b <= 0x3F && b != '$'; }
 
-}  // namespace
-
+// The scan code of the extended key a terminal sends as ESC followed by
+// `after_esc` ("[A" is Up, "OP" is F1, "[17~" is F6); 0 when none is.
 uint8_t ExtendedKeyOf(std::string_view after_esc) {
   for (const auto& s : kSequences) {
     if (s.after_esc == after_esc) return s.scan;
@@ -67,6 +67,7 @@ uint8_t ExtendedKeyOf(std::string_view after_esc) {
   return 0;
 }
 
+// Whether `after_esc` is the start of a longer extended-key sequence.
 bool BeginsExtendedKey(std::string_view after_esc) {
   return std::any_of(std::begin(kSequences), std::end(kSequences), [&](const KeySequence& s) {
     return s.after_esc.size() > after_esc.size() &&
@@ -74,6 +75,8 @@ bool BeginsExtendedKey(std::string_view after_esc) {
   });
 }
 
+// The scan code of Alt with a letter (either case), digit or punctuation
+// key of the main block; 0 when that key has none.
 uint8_t AltScanCode(uint8_t ch) {
   if (ch >= 'A' && ch <= 'Z') ch = static_cast<uint8_t>(ch - 'A' + 'a');
   for (const auto& k : kAltKeys) {
@@ -81,6 +84,8 @@ uint8_t AltScanCode(uint8_t ch) {
   }
   return 0;
 }
+
+}  // namespace
 
 void EscapeKeyDecoder::Feed(std::string_view bytes, int64_t now_ms) {
   if (bytes.empty()) return;

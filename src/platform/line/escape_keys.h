@@ -51,16 +51,6 @@ inline constexpr uint8_t kF12 = 0x86;
 inline constexpr uint8_t kAltD = 0x20;
 }  // namespace scan
 
-// The scan code of the extended key a terminal sends as ESC followed by
-// `after_esc` ("[A" is Up, "OP" is F1, "[17~" is F6); 0 when none is.
-uint8_t ExtendedKeyOf(std::string_view after_esc);
-// Whether `after_esc` is the start of a longer extended-key sequence.
-bool BeginsExtendedKey(std::string_view after_esc);
-
-// The scan code of Alt with a letter (either case), digit or punctuation key
-// of the main block; 0 when that key has none.
-uint8_t AltScanCode(uint8_t ch);
-
 // One key: a character, or an extended key with its scan code.
 struct DecodedKey {
   uint8_t ch = 0;    // the character; 0 for an extended key
@@ -102,8 +92,6 @@ class EscapeKeyDecoder {
   // The next key; a zero key when none waits.
   DecodedKey ReadKey();
   const DecodedKey& Peek() const { return keys_.front(); }
-  // Forgets the keys that are ready; a sequence under way stays.
-  void DropKeys() { keys_.clear(); }
   // Forgets everything, a sequence under way included.
   void Reset();
 

@@ -46,13 +46,5 @@ TEST(RemoteKeyDecoder, LoneEscSettlesAfterTheDelay) {
   EXPECT_EQ(Keys(d), "\x1b[A");
 }
 
-TEST(RemoteKeyDecoder, DropKeysKeepsASequenceUnderWay) {
-  RemoteKeyDecoder d;
-  d.Feed("ab\x1b[", 0);
-  d.DropKeys();
-  d.Feed("B", 10);
-  EXPECT_EQ(Keys(d), "<50>");
-}
-
 }  // namespace
 }  // namespace vek
