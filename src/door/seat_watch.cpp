@@ -2,15 +2,16 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <map>
 #include <optional>
 #include <string>
 
 #include "platform/line/keyboard.h"
-#include "platform/screen/local_text.h"
-#include "platform/seat/seat.h"
 #include "platform/process/signals.h"
+#include "platform/screen/local_text.h"
+#include "platform/screen/tty.h"
+#include "platform/seat/seat_wire.h"
+#include "platform/seat/watch_link.h"
 
 namespace vek {
 namespace {
@@ -40,6 +41,73 @@ std::string Padded(std::string text, size_t width, bool right = false) {
 
 void Say(const std::string& line) { WriteLocalLine(line, 1); }
 void Complain(const std::string& line) { WriteLocalLine("VEKOIL --watch: " + line, 2); }
+
+// What a watcher's terminal does while it watches a node.
+struct WatchEnd {
+  bool detached = false;  // the detach key
+  std::string reason;     // otherwise what the door said, or that it went
+};
+
+// Shows what the door sent: its frames, one write each as the door painted
+// them; true when the watching ends (the door's end, or a broken stream).
+bool ShowFromDoor(const WatchLink& link, std::string& in, WatchEnd& end) {
+  bool ended = false;
+  while (std::optional<SeatMessage> m = TakeSeatMessage(in)) {
+    if (m->type == seat_msg::kOutput) {
+      if (!link.Show(m->payload)) ended = true;
+    } else if (m->type == seat_msg::kEnd) {
+      end.reason = m->payload;
+      ended = true;
+    } else if (m->type == 0) {
+      ended = true;
+    }
+  }
+  return ended;
+}
+
+// Watches on the connected seat `fd` (its attach already answered): this
+// terminal raw on the alternate screen, the door's frames shown, keys sent,
+// its size sent when it changes; the detach key ends the watching and is
+// never sent; so does a signal InstallEndSignals handles. `in` is what came
+// after the attach's answer.
+WatchEnd RunWatch(int fd, std::string in) {
+  RawModeGuard raw(0, 1);
+  const WatchLink link(fd, 0, 1);
+  WatchEnd end;
+  TermSize size{-1, -1};
+  for (bool first = true;; first = false) {
+    // A terminate, interrupt or hang-up ends the watching here, so the guard
+    // gives the terminal its mode and its screen back.
+    if (EndSignalPending()) break;
+    TermSize now = link.TerminalSize();
+    if (now != size) {
+      size = now;
+      if (!link.Send(seat_msg::kSize, std::to_string(size.cols) + " " + std::to_string(size.rows))) {
+        break;
+      }
+    }
+    // What came with the answer is shown before the first wait.
+    if (first) {
+      if (ShowFromDoor(link, in, end)) break;
+      continue;
+    }
+    std::optional<WatchLink::Ready> ready = link.Wait(250);
+    if (!ready) break;
+    if (ready->door && (!link.Receive(in) || ShowFromDoor(link, in, end))) break;
+    if (ready->typed) {
+      std::optional<std::string> typed = link.ReadTyped();
+      if (!typed) break;
+      size_t cut = typed->find(kDetachKey);
+      if (cut != std::string::npos) typed->resize(cut);
+      if (!typed->empty() && !link.Send(seat_msg::kKeys, *typed)) break;
+      if (cut != std::string::npos) {
+        end.detached = true;
+        break;
+      }
+    }
+  }
+  return end;
+}
 
 int List() {
   std::string why;
@@ -114,7 +182,7 @@ int Attach(int node) {
     }
     // Killed while watching, the terminal still gets its mode back.
     InstallEndSignals();
-    WatchEnd end = RunWatch(fd, 0, 1, static_cast<uint8_t>(kDetachKey), rest);
+    WatchEnd end = RunWatch(fd, rest);
     close(fd);
     if (EndSignalPending()) return 128 + PendingSignal();
     if (end.detached) {

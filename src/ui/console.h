@@ -19,7 +19,7 @@ namespace vek::ui {
 constexpr uint8_t Attr(int fg, int bg) { return static_cast<uint8_t>(((bg & 7) << 4) | (fg & 15)); }
 
 // One key: an ordinary key is its CP437 character with scan 0; an extended
-// key has ch 0 and its scan code (see platform/line/keyboard.h, namespace scan).
+// key has ch 0 and its scan code (see platform/line/escape_keys.h, namespace scan).
 struct Key {
   uint8_t ch = 0;
   uint8_t scan = 0;

@@ -4,195 +4,23 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <iterator>
+#include <utility>
 
 namespace vek {
-namespace {
-
-struct KeySequence {
-  std::string_view after_esc;  // the bytes that follow ESC
-  uint8_t scan;
-};
-
-// Every spelling of an extended key that xterm, VT220, rxvt, the Linux
-// console and tmux send, folded into the PC scan code.
-constexpr KeySequence kSequences[] = {
-    {"OP", scan::kF1},    {"[11~", scan::kF1},  {"[[A", scan::kF1},
-    {"OQ", scan::kF2},    {"[12~", scan::kF2},  {"[[B", scan::kF2},
-    {"OR", scan::kF3},    {"[13~", scan::kF3},  {"[[C", scan::kF3},
-    {"OS", scan::kF4},    {"[14~", scan::kF4},  {"[[D", scan::kF4},
-    {"[15~", scan::kF5},  {"[[E", scan::kF5},
-    {"[17~", scan::kF6},  {"[18~", scan::kF7},  {"[19~", scan::kF8},
-    {"[20~", scan::kF9},  {"[21~", scan::kF10},
-    {"[23~", scan::kF11}, {"[24~", scan::kF12},
-    {"[H", scan::kHome},  {"[1~", scan::kHome}, {"OH", scan::kHome},  {"[7~", scan::kHome},
-    {"[F", scan::kEnd},   {"[4~", scan::kEnd},  {"OF", scan::kEnd},   {"[8~", scan::kEnd},
-    {"[5~", scan::kPgUp}, {"[6~", scan::kPgDn},
-    {"[A", scan::kUp},    {"OA", scan::kUp},
-    {"[B", scan::kDown},  {"OB", scan::kDown},
-    {"[C", scan::kRight}, {"OC", scan::kRight},
-    {"[D", scan::kLeft},  {"OD", scan::kLeft},
-    {"[2~", scan::kIns},  {"[3~", scan::kDel},
-    {"[Z", scan::kShiftTab},
-};
-
-// Scan codes of the main key block, by the character the key types.
-struct AltKey {
-  char ch;
-  uint8_t scan;
-};
-constexpr AltKey kAltKeys[] = {
-    {'1', 0x78}, {'2', 0x79}, {'3', 0x7A}, {'4', 0x7B}, {'5', 0x7C}, {'6', 0x7D},
-    {'7', 0x7E}, {'8', 0x7F}, {'9', 0x80}, {'0', 0x81}, {'-', 0x82}, {'=', 0x83},
-    {'q', 0x10}, {'w', 0x11}, {'e', 0x12}, {'r', 0x13}, {'t', 0x14}, {'y', 0x15},
-    {'u', 0x16}, {'i', 0x17}, {'o', 0x18}, {'p', 0x19}, {'[', 0x1A}, {']', 0x1B},
-    {'a', 0x1E}, {'s', 0x1F}, {'d', 0x20}, {'f', 0x21}, {'g', 0x22}, {'h', 0x23},
-    {'j', 0x24}, {'k', 0x25}, {'l', 0x26}, {';', 0x27}, {'\'', 0x28}, {'`', 0x29},
-    {'\\', 0x2B}, {'z', 0x2C}, {'x', 0x2D}, {'c', 0x2E}, {'v', 0x2F}, {'b', 0x30},
-    {'n', 0x31}, {'m', 0x32}, {',', 0x33}, {'.', 0x34}, {'/', 0x35},
-};
-
-// rxvt ends its shifted keys with '$', which is otherwise an intermediate.
-bool IsCsiFinal(uint8_t b) { return (b >= 0x40 && b <= 0x7E) || b == '$'; }
-bool IsCsiMiddle(uint8_t b) { return b >= 0x20 && b <= 0x3F && b != '$'; }
-
-}  // namespace
-
-uint8_t ExtendedKeyOf(std::string_view after_esc) {
-  for (const auto& s : kSequences) {
-    if (s.after_esc == after_esc) return s.scan;
-  }
-  return 0;
-}
-
-bool BeginsExtendedKey(std::string_view after_esc) {
-  return std::any_of(std::begin(kSequences), std::end(kSequences), [&](const KeySequence& s) {
-    return s.after_esc.size() > after_esc.size() &&
-           s.after_esc.substr(0, after_esc.size()) == after_esc;
-  });
-}
-
-uint8_t AltScanCode(uint8_t ch) {
-  if (ch >= 'A' && ch <= 'Z') ch = static_cast<uint8_t>(ch - 'A' + 'a');
-  for (const auto& k : kAltKeys) {
-    if (static_cast<uint8_t>(k.ch) == ch) return k.scan;
-  }
-  return 0;
-}
-
-void KeyDecoder::Feed(std::string_view bytes, int64_t now_ms) {
-  if (bytes.empty()) return;
-  last_byte_ms_ = now_ms;
-  for (unsigned char b : bytes) Byte(b);
-}
-
-void KeyDecoder::Byte(uint8_t b) {
-  if (!escape_.empty()) {
-    EscapeByte(b);
-  } else if (utf8_.Pending() || b >= 0x80) {
-    Utf8Byte(b);
-  } else if (b == 0x1B) {
-    escape_.push_back(static_cast<char>(b));
-  } else {
-    Ordinary(b);
-  }
-}
-
-void KeyDecoder::Ordinary(uint8_t b) {
-  if (b == 0x7F) {
-    Key(0x08);  // the terminal's backspace is DEL; the PC's was BS
-  } else if (b == 0x00) {
-    Extended(scan::kCtrl2);  // a bare 0 would start an extended key
-  } else {
-    Key(b);
-  }
-}
-
-void KeyDecoder::Utf8Byte(uint8_t b) {
-  char32_t cp = utf8_.Feed(b);
-  if (cp == Utf8Decoder::kNeedMore) return;
-  if (cp == Utf8Decoder::kCutShort) {
-    Key('?');
-    Byte(b);
-    return;
-  }
-  int pc = cp == Utf8Decoder::kInvalid ? -1 : CodePointToCp437(cp);
-  Key(pc < 0 ? '?' : static_cast<uint8_t>(pc));
-}
-
-void KeyDecoder::EscapeByte(uint8_t b) {
-  escape_.push_back(static_cast<char>(b));
-  std::string_view body = std::string_view(escape_).substr(1);
-  if (uint8_t scan_code = ExtendedKeyOf(body)) {
-    Extended(scan_code);
-    escape_.clear();
-    return;
-  }
-  if (BeginsExtendedKey(body)) return;
-  if (body.size() == 1) {
-    // ESC and a byte that starts no sequence: Alt with that key, or ESC
-    // followed by the byte on its own.
-    escape_.clear();
-    if (uint8_t alt = AltScanCode(b)) {
-      Extended(alt);
-    } else {
-      Key(0x1B);
-      Byte(b);
-    }
-    return;
-  }
-  // A sequence of a key the door has no use for (Ctrl+arrows, shifted
-  // function keys, focus events): wait for its final byte and drop it whole.
-  if (IsCsiFinal(b)) {
-    escape_.clear();
-  } else if (!IsCsiMiddle(b) || escape_.size() >= kMaxSequence) {
-    // A broken sequence: dropped, and the odd byte stands on its own. After
-    // a bare ESC O the sysop typed Alt+O.
-    bool alt_o = body.size() == 2 && body[0] == 'O';
-    escape_.clear();
-    if (alt_o) Extended(AltScanCode('o'));
-    Byte(b);
-  }
-}
-
-void KeyDecoder::SettleEscape() {
-  std::string body = escape_.substr(1);
-  escape_.clear();
-  if (body.empty()) {
-    Key(0x1B);
-    return;
-  }
-  if (body.size() == 1) {
-    if (uint8_t alt = AltScanCode(static_cast<uint8_t>(body[0]))) {
-      Extended(alt);  // Alt+[ and Alt+O begin sequences; time tells them apart
-      return;
-    }
-  }
-  Key(0x1B);
-  for (unsigned char b : body) Byte(b);
-}
-
-void KeyDecoder::Tick(int64_t now_ms) {
-  if (MsUntilTimeout(now_ms) != 0) return;
-  if (!escape_.empty()) SettleEscape();
-  if (utf8_.Pending()) {
-    utf8_.Reset();
-    Key('?');
-  }
-}
-
-int KeyDecoder::MsUntilTimeout(int64_t now_ms) const {
-  if (escape_.empty() && !utf8_.Pending()) return -1;
-  int64_t left = last_byte_ms_ + timeout_ms_ - now_ms;
-  return left > 0 ? static_cast<int>(left) : 0;
-}
 
 uint8_t KeyDecoder::ReadKey() {
-  if (keys_.empty()) return 0;
-  uint8_t b = keys_.front();
-  keys_.pop_front();
-  return b;
+  if (scan_ != 0) return std::exchange(scan_, 0);
+  if (!keys_.KeyWaiting()) return 0;
+  DecodedKey k = keys_.ReadKey();
+  if (k.Extended()) {
+    scan_ = k.scan;
+    return 0;
+  }
+  if (k.ch == 0) {
+    scan_ = scan::kCtrl2;
+    return 0;
+  }
+  return k.ch;
 }
 
 TtyKeyboard::TtyKeyboard(int fd, Clock& clock, int esc_timeout_ms)

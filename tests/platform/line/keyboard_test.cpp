@@ -17,70 +17,7 @@ std::string Drain(KeyDecoder& d) {
 
 std::string Ext(uint8_t scan_code) { return std::string{'\0', static_cast<char>(scan_code)}; }
 
-struct KeyCase {
-  std::string input;
-  std::string keys;
-};
-
-// Every spelling a terminal sends, and what a PC keyboard gave for it.
-std::vector<KeyCase> KeyCases() {
-  return {
-      {"a", "a"},
-      {"Z", "Z"},
-      {"\r", "\r"},
-      {"\t", "\t"},
-      {"\x08", "\x08"},
-      {"\x7f", "\x08"},                  // DEL from the backspace key
-      {std::string(1, '\0'), Ext(0x03)}, // NUL is Ctrl+@, never a bare 0
-      {"é", "\x82"},
-      {"■", "\xFE"},
-      {"€", "?"},
-      {"\x1bOP", Ext(0x3B)}, {"\x1b[11~", Ext(0x3B)}, {"\x1b[[A", Ext(0x3B)},
-      {"\x1bOQ", Ext(0x3C)}, {"\x1b[12~", Ext(0x3C)}, {"\x1b[[B", Ext(0x3C)},
-      {"\x1bOR", Ext(0x3D)}, {"\x1b[13~", Ext(0x3D)}, {"\x1b[[C", Ext(0x3D)},
-      {"\x1bOS", Ext(0x3E)}, {"\x1b[14~", Ext(0x3E)}, {"\x1b[[D", Ext(0x3E)},
-      {"\x1b[15~", Ext(0x3F)}, {"\x1b[[E", Ext(0x3F)},
-      {"\x1b[17~", Ext(0x40)}, {"\x1b[18~", Ext(0x41)}, {"\x1b[19~", Ext(0x42)},
-      {"\x1b[20~", Ext(0x43)}, {"\x1b[21~", Ext(0x44)},
-      {"\x1b[23~", Ext(0x85)}, {"\x1b[24~", Ext(0x86)},
-      {"\x1b[H", Ext(0x47)}, {"\x1b[1~", Ext(0x47)}, {"\x1bOH", Ext(0x47)}, {"\x1b[7~", Ext(0x47)},
-      {"\x1b[F", Ext(0x4F)}, {"\x1b[4~", Ext(0x4F)}, {"\x1bOF", Ext(0x4F)}, {"\x1b[8~", Ext(0x4F)},
-      {"\x1b[5~", Ext(0x49)}, {"\x1b[6~", Ext(0x51)},
-      {"\x1b[A", Ext(0x48)}, {"\x1bOA", Ext(0x48)}, {"\x1b[B", Ext(0x50)}, {"\x1bOB", Ext(0x50)},
-      {"\x1b[D", Ext(0x4B)}, {"\x1bOD", Ext(0x4B)}, {"\x1b[C", Ext(0x4D)}, {"\x1bOC", Ext(0x4D)},
-      {"\x1b[2~", Ext(0x52)}, {"\x1b[3~", Ext(0x53)}, {"\x1b[Z", Ext(0x0F)},
-      {"\x1b" "d", Ext(0x20)}, {"\x1b" "D", Ext(0x20)}, {"\x1bx", Ext(0x2D)}, {"\x1bq", Ext(0x10)},
-      {"\x1bm", Ext(0x32)}, {"\x1b" "1", Ext(0x78)},
-      {"\x1b[1;5Ax", "x"},               // a key the door has no use for is dropped whole
-      {"\x1bO2Px", "x"},                  // so is a shifted F1 in the SS3 form
-      {"\x1b[2$", ""},                   // rxvt's shifted Insert
-      {"\x1bO\r", Ext(0x18) + "\r"},     // Alt+O, then Enter
-      {"\x1b\x1b[A", "\x1b" + Ext(0x48)},// ESC then Up: the second ESC settles the first
-      {"\x1b\r", "\x1b\r"},
-      {"\x1b" "d\x1b[21~q", Ext(0x20) + Ext(0x44) + "q"},
-  };
-}
-
-TEST(KeyDecoder, EverySequenceAtOnceAndBytePerByte) {
-  for (const KeyCase& c : KeyCases()) {
-    KeyDecoder whole;
-    whole.Feed(c.input, 0);
-    EXPECT_EQ(Drain(whole), c.keys) << "whole: " << c.input;
-
-    // In pieces, each within the timeout of the one before.
-    KeyDecoder pieces;
-    int64_t t = 0;
-    std::string keys;
-    for (char b : c.input) {
-      pieces.Feed(std::string_view(&b, 1), t);
-      pieces.Tick(t += 40);
-      keys += Drain(pieces);
-    }
-    EXPECT_EQ(keys, c.keys) << "pieces: " << c.input;
-    pieces.Tick(t + 1000);
-    EXPECT_EQ(Drain(pieces), "") << "left pending: " << c.input;
-  }
-}
+// Every spelling of a key through this decoder and the caller's: escape_keys_test.cpp.
 
 TEST(KeyDecoder, LoneEscAfterTimeoutEscWithLetterIsAlt) {
   KeyDecoder d;
