@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "door/widgets.h"
+#include "screens/widgets.h"
 #include "game/game_state.h"
 #include "platform/screen/colors.h"
 

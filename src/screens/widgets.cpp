@@ -1,4 +1,4 @@
-#include "door/widgets.h"
+#include "screens/widgets.h"
 
 #include <cctype>
 #include <string>
