@@ -153,8 +153,6 @@ void Door::IdlePass(int32_t& start, int& minute_count) {
   IdleWait(wait);
 }
 
-void Door::ReleaseTimeSlice() { IdleWait(kIdleSliceMs); }
-
 std::string Door::DoorReadLine(int maximum) {
   if (maximum <= 0) maximum = 80;
   std::string text;
@@ -418,14 +416,6 @@ bool Door::DetectAnsi() {
   SendProbe(kAnsiProbe);
   if (WaitRemoteByte(ProbeSeconds()) != 0x1B) return false;
   TakeAnsiAnswer();
-  return true;
-}
-
-bool Door::DetectRip() {
-  if (!IsRemote()) return false;
-  SendProbe(kRipProbe);
-  if (WaitRemoteByte(ProbeSeconds()) != 'R') return false;
-  if (TakeRipAnswer() == 0x1B) TakeAnsiAnswer();  // a report behind the text is taken too
   return true;
 }
 

@@ -108,10 +108,6 @@ class Door {
   // Sends the caller's output, presents the local screen and waits for
   // input at most `ms`.
   void IdleWait(int ms);
-  void ReleaseTimeSlice();
-  // The DOS multitasker found at start-up: always 0 here, as Linux runs no
-  // DOS multitasker; the idle wait blocking in poll gives the processor back.
-  static int DetectMultitasker() { return 0; }
   // Sends the caller's output and brings the sysop's terminal up to date.
   void Present();
 
@@ -129,7 +125,6 @@ class Door {
   uint8_t SysopKey();
   [[noreturn]] void EndSession(std::string_view message, bool pause);
   bool DetectAnsi();
-  bool DetectRip();
   // Both probes in one round trip: the RIP probe and the ANSI probe go out
   // together, and a terminal answers them in order, so a cursor-position
   // report with no RIP answer before it means no RIP.

@@ -35,8 +35,6 @@ class FieldScreen {
   FieldScreen(Widgets& widgets, const GameState& state, int game_number, int play_day)
       : widgets_(widgets), state_(state), game_number_(game_number), play_day_(play_day) {}
 
-  Widgets& GetWidgets() { return widgets_; }
-
   void DrawField();
   void ShowStats();
   void ShowMoney();

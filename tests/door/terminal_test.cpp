@@ -295,32 +295,27 @@ TEST(WaitRemoteByte, CarrierLossEndsSilently) {
 const std::string kAnsiProbe = "\x1b[6n\b \b\b \b\b \b\b \b";
 const std::string kRipProbe = "\x1b[!\b \b\b \b\b \b";
 
-TEST(Probes, AnsiAndRipAnswersAreTakenWholeAndEndTheWaitWhenComplete) {
+TEST(Probes, AnAnsiAnswerIsTakenWholeAndEndsTheWaitWhenComplete) {
   struct {
-    bool rip;
     std::string answer;  // empty: silence
     int32_t baud;
     bool expected;
     int64_t waited_ms;  // until the result; answers arrive at 100 ms
   } cases[] = {
-      {false, "\x1b[12;40R", 14400, true, 100},
-      {false, "\x1b[12;40", 14400, true, 1100},  // never ends: a second of silence
-      {false, "", 14400, false, 2967},
-      {false, "", 1200, false, 5934},
-      {false, "garbage", 14400, false, 100},
-      {true, "RIPSCRIP015400", 14400, true, 100},
-      {true, "RIPTERM", 14400, true, 1100},
-      {true, "", 2400, false, 2967},
-      {true, "\x1b[0R", 14400, false, 100},
+      {"\x1b[12;40R", 14400, true, 100},
+      {"\x1b[12;40", 14400, true, 1100},  // never ends: a second of silence
+      {"", 14400, false, 2967},
+      {"", 1200, false, 5934},
+      {"garbage", 14400, false, 100},
   };
   for (const auto& c : cases) {
     DoorFixture f(true);
     f.session.BaudRate = c.baud;
     f.CallerKeys("typed ahead");
     if (!c.answer.empty()) f.CallerKeys(c.answer, 100);
-    bool found = c.rip ? f.door->DetectRip() : f.door->DetectAnsi();
+    bool found = f.door->DetectAnsi();
     EXPECT_EQ(found, c.expected) << c.answer;
-    EXPECT_EQ(f.Sent(), c.rip ? kRipProbe : kAnsiProbe);
+    EXPECT_EQ(f.Sent(), kAnsiProbe);
     if (c.expected) {
       EXPECT_FALSE(f.line.ComDataWaiting()) << "the answer is consumed";
     }
@@ -340,6 +335,8 @@ TEST(Probes, BothProbesGoOutTogetherAndTheAnswersAreReadInOrder) {
       {"RIP and ANSI", {{"RIPSCRIP015400\x1b[1;1R", 20}}, true, true, 20, ""},
       {"RIP text torn", {{"RIPSC", 20}, {"RIP015400", 300}, {"\x1b[5;9R", 400}}, true, true, 400, ""},
       {"short RIP text", {{"RIPTERM\x1b[1;1R", 20}}, true, true, 20, ""},
+      // A RIP text that stops short is taken until a second of silence.
+      {"RIP text cut short", {{"RIPTERM", 20}}, true, false, 3987, ""},
       {"RIP, no ANSI", {{"RIPSCRIP015400", 20}}, true, false, 2987, ""},
       {"ANSI after 2 s", {{"\x1b[24;80R", 2000}}, false, true, 2000, ""},
       {"nothing", {}, false, false, 5967, ""},  // both probes' waits
@@ -363,7 +360,6 @@ TEST(Probes, BothProbesGoOutTogetherAndTheAnswersAreReadInOrder) {
 TEST(Probes, LocalSessionNeedsNoProbe) {
   DoorFixture f(false);
   EXPECT_TRUE(f.door->DetectAnsi());
-  EXPECT_FALSE(f.door->DetectRip());
   Door::TerminalProbe found = f.door->ProbeTerminal();
   EXPECT_TRUE(found.ansi);
   EXPECT_FALSE(found.rip);
