@@ -213,7 +213,7 @@ TEST(DoorGetKey, AWaitAcrossMidnightCountsItsMinuteMarks) {
   ASSERT_TRUE(end);
   EXPECT_EQ(f.NowMs(), 184000);
   EXPECT_TRUE(f.ScreenHas("Keyboard input time has expired!"));
-  EXPECT_EQ(f.door->MinutesOnline(), 3);
+  EXPECT_EQ(f.door->Status().MinutesOnline(), 3);
 }
 
 TEST(DoorGetKey, CarrierLostBeforeOrDuringAWaitEndsAtOnceWithTheMessage) {
@@ -380,7 +380,7 @@ TEST(StatusLine, CallerDataRowsLocalAndRemote) {
     f.session.MinutesAllowed = 30;
     f.screen.GotoXY(7, 9);
     f.screen.SetAttr(0x1E);
-    f.door->DrawStatusLine(true);
+    f.door->Status().DrawStatusLine(true);
     std::string blank(80, ' ');
     std::string row24 = At(At(At(blank, 2, "John Doe "), 37, "Vek Oil"), 66, "Time On  :  10");
     std::string row25 = At(At(At(At(blank, 2, "Security Level: 10"), 33, "[HOME] For Help"), 52,
@@ -404,7 +404,7 @@ TEST(StatusLine, CallerDataRowsLocalAndRemote) {
 TEST(StatusLine, NumbersWiderThanThreePlacesAreWrittenWhole) {
   DoorFixture f(false);
   f.session.MinutesAllowed = 1440;
-  f.door->DrawStatusLine(true);
+  f.door->Status().DrawStatusLine(true);
   EXPECT_EQ(f.Text(66, 25, 15), "Time Left :1440");
 }
 
@@ -460,7 +460,7 @@ TEST(SysopKeys, F9EndsTheProgramWithoutAMessage) {
 
 TEST(SysopKeys, HomeTogglesTheHelpRowsAndBack) {
   DoorFixture f(false);
-  f.door->DrawStatusLine(true);
+  f.door->Status().DrawStatusLine(true);
   std::string row24 = f.Row(24);
   std::string row25 = f.Row(25);
   f.SysopExtended(0x47);
@@ -527,7 +527,7 @@ TEST(DosShell, AFailedReturnToTheDirectoryIsARunTimeError) {
     fs::current_path(home);
     fs::remove(gone);
   };
-  auto end = f.Ends([&] { f.door->DosShell(); });
+  auto end = f.Ends([&] { f.controls->DosShell(); });
   fs::current_path(home);
   ASSERT_TRUE(end);
   EXPECT_TRUE(end->IsRuntimeError());
@@ -537,7 +537,7 @@ TEST(DosShell, AFailedReturnToTheDirectoryIsARunTimeError) {
 TEST(ExitHandler, ReleasesThePortAndClearsTheStatusRows) {
   DoorFixture f(true);
   f.door->DoorSetColor(14, 1);
-  f.door->DrawStatusLine(true);
+  f.door->Status().DrawStatusLine(true);
   f.ClearSent();
   f.door->ExitHandler();
   EXPECT_EQ(f.Sent(), "\x1b[0;37;40m");

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "door/ansi_interpreter.h"
+#include "door/sysop_controls.h"
 #include "door/terminal.h"
 #include "platform/process/program_end.h"
 #include "support/fakes.h"
@@ -56,11 +57,11 @@ struct DoorFixture {
       sent_at_present = line.sent.size();
       ++presents;
     };
-    devices.run_shell = [this] {
+    door = std::make_unique<Door>(session, devices);
+    controls = std::make_unique<SysopControls>(*door, [this] {
       ++shells;
       if (on_shell) on_shell();
-    };
-    door = std::make_unique<Door>(session, devices);
+    });
   }
 
   // Milliseconds of the fake clock for a time in a script.
@@ -145,6 +146,8 @@ struct DoorFixture {
   int shells = 0;
   std::function<void()> on_shell;
   std::unique_ptr<Door> door;
+  // The sysop's function keys on the door; the shell counts its runs.
+  std::unique_ptr<SysopControls> controls;
 };
 
 // Rows 1-22 and row 23 up to column 78 (what a repaint restores) are equal.
