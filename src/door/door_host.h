@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "door/door_session.h"
-#include "door/startup.h"
+#include "door/startup_console.h"
 #include "door/sysop_controls.h"
 #include "door/terminal.h"
 #include "platform/process/clock.h"
