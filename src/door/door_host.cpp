@@ -9,6 +9,7 @@
 #include "platform/screen/local_text.h"
 #include "platform/process/program_end.h"
 #include "platform/process/signals.h"
+#include "platform/process/shell.h"
 #include "platform/process/wait.h"
 
 namespace vek {
