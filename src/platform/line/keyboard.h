@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "platform/process/clock.h"
-#include "platform/line/cp437.h"
+#include "platform/screen/cp437.h"
 #include "platform/line/devices.h"
 
 namespace vek {
