@@ -27,6 +27,13 @@
 
 namespace vek::test {
 
+// `row` with `text` written over it from column `col` (1-based): an
+// expected screen row.
+inline std::string At(std::string row, int col, const std::string& text) {
+  row.replace(col - 1, text.size(), text);
+  return row;
+}
+
 struct DoorFixture {
   // `send_buffer` bytes of the caller's output are gathered before they are
   // sent (0: every piece at once).
