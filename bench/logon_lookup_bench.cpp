@@ -15,7 +15,8 @@
 
 #include "door/door_session.h"
 #include "door/terminal.h"
-#include "door/widgets.h"
+#include "screens/record_screens.h"
+#include "screens/widgets.h"
 #include "platform/process/clock.h"
 #include "platform/files/files.h"
 #include "platform/screen/screen_buffer.h"
@@ -77,6 +78,7 @@ struct Session {
   DoorSession session;
   std::unique_ptr<Door> door;
   std::unique_ptr<Widgets> widgets;
+  std::unique_ptr<RecordScreens> host;
   GameConfig config;
   PlayContext context = PlayContext::ForDate("12/22/26", "VEKOIL.1");
 
@@ -89,6 +91,7 @@ struct Session {
     devices.screen = &screen;
     door = std::make_unique<Door>(session, devices);
     widgets = std::make_unique<Widgets>(*door, "Bench BBS", true);
+    host = std::make_unique<RecordScreens>(*widgets);
     config.GamesPerDay = "4";
     config.AsciiBulletinPath = "PLAIN.BLT";
     config.AnsiBulletinPath = "COLOR.BLT";
@@ -96,7 +99,7 @@ struct Session {
 };
 
 void Lookup(Session& s, const std::string& first, const std::string& last) {
-  PlayerFile players(*s.widgets, s.config, s.context);
+  PlayerFile players(*s.host, s.config, s.context);
   players.OpenPlayerFile();
   players.FindOrCreatePlayer(first, last);
   players.ClosePlayerFile();
@@ -126,11 +129,11 @@ int main() {
   // Monthly maintenance of the last file: every record's month cleared.
   double monthly = MedianCpuMs([] { WritePlayers(100000); },
                                [&] {
-                                 PlayerFile players(*s.widgets, s.config, s.context);
+                                 PlayerFile players(*s.host, s.config, s.context);
                                  players.OpenPlayerFile();
                                  HighScores scores(players, s.config, s.context, "Bench Caller");
                                  scores.Record().MaintenanceDate = "11/01/26";
-                                 MonthlyMaintenance(*s.widgets, players, scores, s.config,
+                                 MonthlyMaintenance(*s.host, players, scores, s.config,
                                                     s.context);
                                  players.ClosePlayerFile();
                                });

@@ -176,7 +176,7 @@ class LineChat {
     int32_t now = door_.GetClock().Now().SecondsOfDay();
     int32_t elapsed = now - mark_ + (now < mark_ ? 86400 : 0);
     if (elapsed > 60) {
-      door_.DrawStatusLine(false);
+      door_.Status().DrawStatusLine(false);
       mark_ = now;
     }
     bool typed = false;

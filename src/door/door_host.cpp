@@ -9,6 +9,7 @@
 #include "platform/screen/local_text.h"
 #include "platform/process/program_end.h"
 #include "platform/process/signals.h"
+#include "platform/process/shell.h"
 #include "platform/process/wait.h"
 
 namespace vek {
@@ -209,18 +210,18 @@ Door& DoorHost::Attach() {
     if (seat_presenter_) seat_presenter_->Present();
   };
   devices.wait_for_input = [this](int ms) { WaitForInput(ms); };
-  devices.run_shell = [] {
+  door_ = std::make_unique<Door>(session, devices);
+  controls_ = std::make_unique<SysopControls>(*door_, [] {
     SuspendForChild();
     RunShell();
     ResumeAfterChild();
-  };
-  door_ = std::make_unique<Door>(session, devices);
+  });
 
   screen_.SetAttr(0x07);
   screen_.SetWindow(1, ScreenBuffer::kRows);
   screen_.ClearWindow();
   screen_.SetWindow(1, 23);
-  door_->DrawStatusLine(true);
+  door_->Status().DrawStatusLine(true);
   return *door_;
 }
 
@@ -247,8 +248,8 @@ std::string DoorHost::SeatStatus() {
   std::string out = "node=" + std::to_string(std::max<int>(session.NodeNumber, 1)) + "\n";
   out += "caller=" + session.UserName + "\n";
   if (door_) {
-    out += "time_on=" + std::to_string(door_->MinutesOnline()) + "\n";
-    out += "time_left=" + std::to_string(door_->MinutesLeft()) + "\n";
+    out += "time_on=" + std::to_string(door_->Status().MinutesOnline()) + "\n";
+    out += "time_left=" + std::to_string(door_->Status().MinutesLeft()) + "\n";
   }
   out += "doing=" + std::string(session.ChatActive ? "chat" : session.Activity) + "\n";
   return out;

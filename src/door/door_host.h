@@ -17,7 +17,8 @@
 #include <vector>
 
 #include "door/door_session.h"
-#include "door/startup.h"
+#include "door/startup_console.h"
+#include "door/sysop_controls.h"
 #include "door/terminal.h"
 #include "platform/process/clock.h"
 #include "platform/line/keyboard.h"
@@ -103,6 +104,7 @@ class DoorHost {
   std::unique_ptr<TerminalPresenter> seat_presenter_;
   std::unique_ptr<LocalKeyboard> sysop_keys_;  // the terminal's and the seat's keys as one
   std::unique_ptr<Door> door_;
+  std::unique_ptr<SysopControls> controls_;  // the sysop's function keys on door_
 };
 
 }  // namespace vek

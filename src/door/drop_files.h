@@ -6,7 +6,7 @@
 #pragma once
 
 #include "door/door_session.h"
-#include "door/startup.h"
+#include "door/startup_console.h"
 
 namespace vek {
 

@@ -44,15 +44,6 @@ void LocalLogon(DoorSession& session, StartupConsole& console) {
   session.MinutesAllowed = kLocalLogonMinutes;
 }
 
-}  // namespace
-
-void StartupFailure(StartupConsole& console, std::string_view line) {
-  console.write_line("\a\a" + std::string(line));
-  EndProgram(0);
-}
-
-namespace {
-
 // Each BBS type's reader and the drop file it reads.
 struct DropFileType {
   std::string_view type;

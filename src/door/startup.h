@@ -3,34 +3,15 @@
 // the port is opened.
 #pragma once
 
-#include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "door/door_session.h"
+#include "door/startup_console.h"
 #include "platform/process/clock.h"
 
 namespace vek {
-
-// The sysop's console while nothing else is up: the port is not open yet and
-// the status rows are not drawn. Texts are code page 437 bytes.
-struct StartupConsole {
-  // Writes the text without a line end.
-  std::function<void(std::string_view)> write;
-  // Writes the text as a line.
-  std::function<void(std::string_view)> write_line;
-  // Reads a line typed at the local keyboard; nullopt when the keyboard is
-  // gone (standard input closed).
-  std::function<std::optional<std::string>()> read_line;
-};
-
-// The small filled square that begins every start-up message.
-inline constexpr char kMessageMark = '\xFE';
-
-// Two BEL characters and the line, then the program ends with exit code 0.
-[[noreturn]] void StartupFailure(StartupConsole& console, std::string_view line);
 
 // The minutes a local logon may stay: nothing gives it an allowance, and the
 // key waits end a session with less than one minute left.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "door/chat.h"
 #include "platform/files/files.h"
 #include "platform/process/program_end.h"
 #include "platform/process/signals.h"
@@ -34,26 +33,14 @@ void CheckEndSignal() {
   if (EndSignalPending()) EndProgram(0);
 }
 
-// A number right-aligned in `width` places; a longer one is written whole.
-std::string RightAligned(int value, size_t width) {
-  std::string text = std::to_string(value);
-  if (text.size() < width) text.insert(0, width - text.size(), ' ');
-  return text;
-}
-
-int32_t SecondsSince(int32_t start, int32_t now) {
-  int32_t elapsed = now - start;
-  if (now < start) elapsed += 86400;
-  return elapsed;
-}
-
 }  // namespace
 
 Door::Door(DoorSession& session, DoorDevices devices)
     : session_(session),
       devices_(std::move(devices)),
       output_(session_, *devices_.screen, devices_.line, *devices_.clock, devices_.present,
-              devices_.send_buffer) {}
+              devices_.send_buffer),
+      status_(session_, *devices_.screen, *devices_.clock) {}
 
 // --- Output -------------------------------------------------------------
 
@@ -63,7 +50,7 @@ std::string_view Door::ClearSequence() const {
 
 void Door::DoorClearScreen() {
   DoorWrite(ClearSequence());
-  DrawStatusLine(false);
+  status_.DrawStatusLine(false);
 }
 
 // --- Input --------------------------------------------------------------
@@ -115,7 +102,7 @@ uint8_t Door::DoorGetKey() {
 RemoteKey Door::DoorGetAnyKey() {
   for (;;) {
     int32_t start = GetClock().Now().SecondsOfDay();
-    DrawStatusLine(false);
+    status_.DrawStatusLine(false);
     int minute_count = 0;
     if (IsRemote()) {
       if (!Carrier()) EndSession(kCarrierLost, false);
@@ -137,12 +124,13 @@ void Door::IdlePass(int32_t& start, int& minute_count) {
   DateTime now = GetClock().Now();
   int32_t elapsed = SecondsSince(start, now.SecondsOfDay());
   if (elapsed > 60) {
-    DrawStatusLine(false);
+    status_.DrawStatusLine(false);
     start = now.SecondsOfDay();
     elapsed = 0;
-    if (++minute_count >= 3) EndSession("Keyboard input time has expired!", true);
+    ++minute_count;
   }
-  if (MinutesLeft() < 1) EndSession("Sorry, your time has expired!", true);
+  if (std::string_view limit = status_.LimitReached(minute_count); !limit.empty())
+    EndSession(limit, true);
   // Blocks for input, at most a second and never past the next minute mark
   // (the first whole second with more than 60 elapsed).
   int to_mark = (61 - elapsed) * 1000 - now.hundredths * 10;
@@ -152,8 +140,6 @@ void Door::IdlePass(int32_t& start, int& minute_count) {
   if (settle >= 0) wait = std::clamp(settle, 1, wait);
   IdleWait(wait);
 }
-
-void Door::ReleaseTimeSlice() { IdleWait(kIdleSliceMs); }
 
 std::string Door::DoorReadLine(int maximum) {
   if (maximum <= 0) maximum = 80;
@@ -276,98 +262,14 @@ void Door::IdleWait(int ms) {
   CheckEndSignal();
 }
 
-// --- Supervision ------------------------------------------------------------
-
-int16_t Door::MinutesOnline() {
-  int32_t now = GetClock().Now().SecondsOfDay();
-  return static_cast<int16_t>(SecondsSince(session_.SessionStart.SecondsOfDay(), now) / 60);
-}
-
-int16_t Door::MinutesLeft() {
-  return static_cast<int16_t>(session_.MinutesAllowed - MinutesOnline());
-}
-
-void Door::DrawStatusLine(bool clear) {
-  ScreenBuffer& s = Screen();
-  s.SetCursorVisible(false);
-  int x = s.WhereX();
-  int y = s.WhereY();
-  uint8_t attr = s.Attr();
-
-  s.SetWindow(status_top_, 25);
-  s.SetAttr(kStatusAttr);
-  if (clear) s.ClearWindow();
-  // Status text goes straight into the cells: the rows are the sysop's only.
-  auto put = [&s, this](int col, int row, std::string_view text) {
-    if (row < status_top_) return;  // lent to the page shown
-    for (unsigned char c : text) {
-      if (col >= 1 && col <= ScreenBuffer::kCols) s.At(col, row) = Cell{c, kStatusAttr};
-      ++col;
-    }
-  };
-  if (session_.HelpLineShown) {
-    put(2, 24, "[F6] Take 5 Minutes");
-    put(30, 24, "[ALT]+[D] Drop To DOS");
-    put(65, 24, "[F9] Quit Door");
-    put(2, 25, "[F7] Give 5 Minutes");
-    put(30, 25, "[F10] Chat Mode");
-  } else {
-    put(2, 24, session_.UserName + " ");
-    put(40 - static_cast<int>(session_.DoorTitle.size()) / 2, 24, session_.DoorTitle);
-    put(66, 24, "Time On  : " + RightAligned(MinutesOnline(), 3));
-    put(2, 25, "Security Level: " + IntToText(session_.SecurityLevel));
-    put(33, 25, "[HOME] For Help");
-    std::string speed = IsRemote() ? "(" + IntToText(session_.BaudRate) + ")" : "(LOCAL)";
-    put(55 - static_cast<int>(speed.size()) / 2, 25, speed);
-    put(66, 25, "Time Left :" + RightAligned(MinutesLeft(), 3));
-  }
-  s.SetWindow(1, status_top_ - 1);
-  s.GotoXY(x, y);
-  s.SetAttr(attr);
-  s.SetCursorVisible(true);
-}
-
-void Door::LendStatusRow(bool lent) {
-  const int top = lent ? 25 : 24;
-  if (top == status_top_) return;
-  ScreenBuffer& s = Screen();
-  int x = s.WhereX();
-  int y = std::min(s.WhereY(), top - 1);
-  status_top_ = top;
-  s.SetWindow(1, top - 1);
-  s.GotoXY(x, y);
-  DrawStatusLine(true);  // given back, what the page left on row 24 goes
-}
+// --- Session end and probes ---------------------------------------------------
 
 uint8_t Door::SysopKey() {
   LocalKeyboard& keyboard = *devices_.keyboard;
   uint8_t key = keyboard.ReadKey();
   if (key != 0) return key;
   uint8_t scan = keyboard.KeyWaiting() ? keyboard.ReadKey() : 0;
-  switch (scan) {
-    case 0x20:  // Alt+D
-      DosShell();
-      break;
-    case 0x40:  // F6
-      session_.MinutesAllowed = static_cast<int16_t>(session_.MinutesAllowed - 5);
-      DrawStatusLine(false);
-      break;
-    case 0x41:  // F7: never past what the session holds (a wrap would end it)
-      session_.MinutesAllowed = static_cast<int16_t>(std::min(session_.MinutesAllowed + 5, 32767));
-      DrawStatusLine(false);
-      break;
-    case 0x43:  // F9
-      EndProgram(0);
-    case 0x44:  // F10
-      if (!session_.ChatActive) ChatMode(*this);
-      break;
-    case 0x47:  // Home
-      session_.HelpLineShown = !session_.HelpLineShown;
-      DrawStatusLine(true);
-      break;
-    default:
-      break;
-  }
+  if (function_keys_ != nullptr) function_keys_->FunctionKey(scan);
   return 0;
 }
 
@@ -421,14 +323,6 @@ bool Door::DetectAnsi() {
   return true;
 }
 
-bool Door::DetectRip() {
-  if (!IsRemote()) return false;
-  SendProbe(kRipProbe);
-  if (WaitRemoteByte(ProbeSeconds()) != 'R') return false;
-  if (TakeRipAnswer() == 0x1B) TakeAnsiAnswer();  // a report behind the text is taken too
-  return true;
-}
-
 Door::TerminalProbe Door::ProbeTerminal() {
   TerminalProbe found;
   if (!IsRemote()) {
@@ -451,38 +345,6 @@ Door::TerminalProbe Door::ProbeTerminal() {
     TakeAnsiAnswer();
   }
   return found;
-}
-
-void Door::DosShell() {
-  ScreenBuffer& s = Screen();
-  int x = s.WhereX();
-  int y = s.WhereY();
-  int fg = DoorForeground();
-  int bg = DoorBackground();
-  std::vector<uint8_t> saved;
-  SaveScreenRect(1, 1, 80, 25, saved);
-
-  DoorSetColor(14, 0);
-  DoorWriteLn();
-  DoorWriteLn("Your sysop has dropped to DOS.....");
-
-  const std::string cwd = WorkingDirectory();
-
-  s.SetAttr(0x07);
-  s.ClearWindow();
-  s.Write("Type EXIT to return to the door.....\r\n");
-  Present();
-  if (devices_.run_shell) devices_.run_shell();
-  if (int err = ChangeDirectory(cwd); err != 0) RunTimeError(err);
-
-  RestoreScreenRect(1, 1, 80, 25, saved);
-  s.GotoXY(x, y);
-  DoorSetColor(fg, bg);
-  DoorClearScreen();
-  RepaintFromBuffer(saved);
-  DoorSetColor(fg, bg);
-  DoorWrite(" \b");
-  DoorGotoXY(x, y);
 }
 
 void Door::ExitHandler() {

@@ -1,7 +1,9 @@
 // The dual terminal: every byte the door shows goes to the sysop's local
 // screen (through the local ANSI interpreter) and, in a remote session, to
 // the caller's line; every key comes from either end under the session's
-// supervision (status rows, time limits, carrier, sysop keys).
+// supervision: the status rows and time limits (door/session_status.h), the
+// carrier, and the sysop's function keys, which a SysopFunctionKeys carries
+// out (door/sysop_controls.h, with the chat and the shell they open).
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,7 @@
 
 #include "door/door_output.h"
 #include "door/door_session.h"
+#include "door/session_status.h"
 #include "platform/process/clock.h"
 #include "platform/line/devices.h"
 #include "platform/line/remote_keys.h"
@@ -35,8 +38,17 @@ struct DoorDevices {
   // Blocks until a key or a received byte may be waiting, or the time is up.
   // Left empty, the clock's SleepMs is used.
   std::function<void(int timeout_ms)> wait_for_input;
-  // Runs the command interpreter on the sysop's terminal (the DOS shell).
-  std::function<void()> run_shell;
+};
+
+// What carries out the sysop's function keys (F6, F7, F9, F10, Home, Alt+D)
+// while the door reads keys; without one they are read and dropped.
+class SysopFunctionKeys {
+ public:
+  // `scan` is the key's PC scan code; any other code does nothing.
+  virtual void FunctionKey(uint8_t scan) = 0;
+
+ protected:
+  ~SysopFunctionKeys() = default;
 };
 
 class Door {
@@ -49,6 +61,10 @@ class Door {
   Clock& GetClock() { return *devices_.clock; }
   SerialLine* Line() { return devices_.line; }
   bool IsRemote() const { return session_.BaudRate != 0; }
+  // The status rows and time limits of the session.
+  SessionStatus& Status() { return status_; }
+  // Who carries out the sysop's function keys from now on (nullptr: nobody).
+  void SetFunctionKeys(SysopFunctionKeys* keys) { function_keys_ = keys; }
 
   // --- Output ---------------------------------------------------------
   void DoorWrite(std::string_view text) { output_.Write(text); }
@@ -108,28 +124,17 @@ class Door {
   // Sends the caller's output, presents the local screen and waits for
   // input at most `ms`.
   void IdleWait(int ms);
-  void ReleaseTimeSlice();
-  // The DOS multitasker found at start-up: always 0 here, as Linux runs no
-  // DOS multitasker; the idle wait blocking in poll gives the processor back.
-  static int DetectMultitasker() { return 0; }
   // Sends the caller's output and brings the sysop's terminal up to date.
   void Present();
 
-  // --- Supervision --------------------------------------------------------
-  void DrawStatusLine(bool clear);
-  // The caller's screen has 24 text rows, the sysop's 23 above the two
-  // status rows. A page that takes all 24 (a pager of 23 lines and its
-  // prompt) gets row 24 as well while it is up: the status shrinks to row 25.
-  // Given back, both status rows are cleared and drawn again.
-  void LendStatusRow(bool lent);
-  // The local text rows above the status rows: 23, or 24 while one is lent.
-  int LocalTextRows() const { return status_top_ - 1; }
-  int16_t MinutesOnline();
-  int16_t MinutesLeft();
+  // --- Session end and probes ------------------------------------------
+  // A key of the sysop's: a character key is returned; a function key is
+  // carried out (by the SysopFunctionKeys set) and gives 0.
   uint8_t SysopKey();
+  // Shows `message` on row 23 (after a second's pause with `pause`) and ends
+  // the program with exit code 0.
   [[noreturn]] void EndSession(std::string_view message, bool pause);
   bool DetectAnsi();
-  bool DetectRip();
   // Both probes in one round trip: the RIP probe and the ANSI probe go out
   // together, and a terminal answers them in order, so a cursor-position
   // report with no RIP answer before it means no RIP.
@@ -138,7 +143,6 @@ class Door {
     bool ansi = false;
   };
   TerminalProbe ProbeTerminal();
-  void DosShell();
   // The session's exit handler: colour 7/0, port released, status rows gone.
   void ExitHandler();
 
@@ -166,8 +170,8 @@ class Door {
   DoorDevices devices_;
   DoorOutput output_;
   RemoteKeyDecoder remote_keys_;
-  // The first status row: 24, or 25 while row 24 is lent to a page.
-  int status_top_ = 24;
+  SessionStatus status_;
+  SysopFunctionKeys* function_keys_ = nullptr;
 };
 
 }  // namespace vek

@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "door/widgets.h"
+#include "screens/widgets.h"
 #include "game/game_loop.h"
 #include "game/random.h"
 #include "game/score_menu.h"
@@ -15,6 +15,7 @@
 #include "records/play_context.h"
 #include "records/player_file.h"
 #include "screens/makeup_calendar.h"
+#include "screens/record_screens.h"
 #include "screens/side_screens.h"
 #include "text/format.h"
 
@@ -45,7 +46,8 @@ class DoorProgram {
         clock_(door.GetClock()),
         config_path_(config_path),
         widgets_(door, door.Session().BbsName),
-        players_(widgets_, config_, context_),
+        record_screens_(widgets_),
+        players_(record_screens_, config_, context_),
         scores_(players_, config_, context_, door.Session().UserName) {}
 
   void Run() {
@@ -73,7 +75,7 @@ class DoorProgram {
 
   void Start() {
     session_.DoorTitle = "Vek Oil v1.0";
-    RequireFileSharing(widgets_);
+    RequireFileSharing(record_screens_);
     Door::TerminalProbe terminal = door_.ProbeTerminal();
     rip_ = terminal.rip;
     if (!rip_ && !terminal.ansi) WarnNoAnsi(widgets_, kGameName);
@@ -88,9 +90,9 @@ class DoorProgram {
     }
     context_ = PlayContext::ForDate(DateText(clock_), "VEKOIL." + IntToText(session_.NodeNumber));
     players_.OpenPlayerFile();
-    config_ = ReadGameConfig(config_path_, session_.UserName, widgets_);
+    config_ = ReadGameConfig(config_path_, session_.UserName, record_screens_);
     scores_.ReadHighScores();
-    MonthlyMaintenance(widgets_, players_, scores_, config_, context_);
+    MonthlyMaintenance(record_screens_, players_, scores_, config_, context_);
 
     widgets_.ScreenColor(15, 0);
     door_.DoorClearScreen();
@@ -119,7 +121,7 @@ class DoorProgram {
       DrawLogo(widgets_, 4);
       switch (MainMenu(widgets_, kGameName, 3)) {
         case 'P':
-          if (players_.MayPlay()) {
+          if (MayPlay(widgets_, players_, config_, context_)) {
             game_of_day_ = 1;
           } else {
             no_game_now_ = true;
@@ -238,6 +240,7 @@ class DoorProgram {
   GameConfig config_;
   PlayContext context_;
   Widgets widgets_;
+  RecordScreens record_screens_;
   PlayerFile players_;
   HighScores scores_;
   std::unique_ptr<Random> random_;

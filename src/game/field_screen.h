@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "door/widgets.h"
+#include "screens/widgets.h"
 #include "game/game_state.h"
 #include "platform/screen/colors.h"
 
@@ -34,8 +34,6 @@ class FieldScreen {
  public:
   FieldScreen(Widgets& widgets, const GameState& state, int game_number, int play_day)
       : widgets_(widgets), state_(state), game_number_(game_number), play_day_(play_day) {}
-
-  Widgets& GetWidgets() { return widgets_; }
 
   void DrawField();
   void ShowStats();

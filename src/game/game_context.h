@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "door/widgets.h"
+#include "screens/widgets.h"
 #include "game/field_screen.h"
 #include "game/game_state.h"
 #include "game/random.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/widgets.h"
+#include "screens/widgets.h"
 
 namespace vek {
 

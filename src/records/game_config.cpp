@@ -92,4 +92,11 @@ std::vector<std::string> ReadGameConfigLines(const std::string& path) {
   return lines;
 }
 
+GameConfig ReadGameConfig(const std::string& path, std::string_view user_name,
+                          RecordHost& host) {
+  GameConfigResult result = ParseGameConfig(ReadGameConfigLines(path), user_name);
+  if (!result.Ok()) host.FatalError(result.error);
+  return result.config;
+}
+
 }  // namespace vek

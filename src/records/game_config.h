@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "records/record_host.h"
+
 namespace vek {
 
 struct GameConfig {
@@ -24,8 +26,6 @@ struct GameConfig {
   std::string PlayerDisplayName;   // the caller's first word in proper case, at most 15
   std::string InterBbsFlag;        // line 15
 };
-
-class Widgets;
 
 // The checked settings, or the message of the first check that failed.
 struct GameConfigResult {
@@ -46,9 +46,9 @@ GameConfigResult ParseGameConfig(const std::vector<std::string>& lines,
 std::vector<std::string> ReadGameConfigLines(const std::string& path);
 
 // Reads the configuration file `path` (shared, read-only, deny none) and
-// checks it; a failed check shows the fatal error box (exit code 2), a read
+// checks it; a failed check is the host's fatal error (exit code 2), a read
 // error ends the program as a run-time error.
 GameConfig ReadGameConfig(const std::string& path, std::string_view user_name,
-                          Widgets& widgets);
+                          RecordHost& host);
 
 }  // namespace vek

@@ -35,7 +35,7 @@ void ResetPlayerRecords(RecordFile& file) {
 
 }  // namespace
 
-void MonthlyMaintenance(Widgets& widgets, PlayerFile& players, HighScores& scores,
+void MonthlyMaintenance(RecordHost& host, PlayerFile& players, HighScores& scores,
                         const GameConfig& config, const PlayContext& context) {
   auto done = [&] {
     return MonthOfDate(context.TodayText) == MonthOfDate(scores.Record().MaintenanceDate);
@@ -48,10 +48,7 @@ void MonthlyMaintenance(Widgets& widgets, PlayerFile& players, HighScores& score
   scores.ReadHighScores();
   if (done()) return;
 
-  widgets.ScreenColor(15, 0);
-  widgets.GetDoor().DoorClearScreen();
-  widgets.WriteAt(1, 3, 14, 0,
-                  PadCentre("Performing Monthly Maintenance Activities... Please wait.", 79, ' '));
+  host.MonthlyMaintenanceBegins();
 
   ResetPlayerRecords(players.File());
 
@@ -71,7 +68,7 @@ void MonthlyMaintenance(Widgets& widgets, PlayerFile& players, HighScores& score
 
   scores.WriteBulletinFromTable(config.AsciiBulletinPath, "ASCII");
   scores.WriteBulletinFromTable(config.AnsiBulletinPath, "ANSI");
-  widgets.WriteAt(1, 5, 14, 0, PadCentre("All Done With Monthly Maintenance!!!", 79, ' '));
+  host.MonthlyMaintenanceDone();
 }
 
 }  // namespace vek

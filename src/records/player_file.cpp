@@ -71,8 +71,8 @@ void ResetMonthlyFields(PlayerRecord& record) {
   record.DayFlags.fill(0);
 }
 
-void RequireFileSharing(Widgets& widgets) {
-  if (!ShareInstalled()) widgets.FatalErrorBox("DOS Share must be installed for Multi-User Mode");
+void RequireFileSharing(RecordHost& host) {
+  if (!ShareInstalled()) host.FatalError("DOS Share must be installed for Multi-User Mode");
 }
 
 void PlayerFile::OpenPlayerFile() {
@@ -97,7 +97,7 @@ void PlayerFile::OpenPlayerFile() {
     }
     if (opened != 0 && opened != kDosFileNotFound) CheckIo(opened);
     file_.Close();
-    SetAsideDamagedFile(widgets_.GetDoor().GetClock(), context_.LogFileName, kPlayerFileName,
+    SetAsideDamagedFile(host_.GetClock(), context_.LogFileName, kPlayerFileName,
                         kPlayerRecordSize);
   }
   CheckIo(opened != 0 ? opened : 100);
@@ -138,7 +138,7 @@ void PlayerFile::FindOrCreatePlayer(std::string_view first_name, std::string_vie
   // so two nodes adding players at once never take the same record number.
   // Records another node appended since the search are searched too.
   if (!Retry(true, kAppendLockRecord, 1))
-    widgets_.FatalErrorBox("Error trying to lock user record number: " + IntToText(searched_to));
+    host_.FatalError("Error trying to lock user record number: " + IntToText(searched_to));
   int32_t end = std::max<int32_t>(file_.RecordCount(), 1);
   if (int32_t found = FindRecord(first, last, searched_to, end)) {
     index_ = found;
@@ -154,11 +154,11 @@ void PlayerFile::FindOrCreatePlayer(std::string_view first_name, std::string_vie
     WritePlayerRecord(index_);
   }
   if (!Retry(false, kAppendLockRecord, 1))
-    widgets_.FatalErrorBox("Error trying to unlock user record number: " + IntToText(end));
+    host_.FatalError("Error trying to unlock user record number: " + IntToText(end));
 }
 
 bool PlayerFile::Retry(bool lock, int32_t first, int32_t count) {
-  Clock& clock = widgets_.GetDoor().GetClock();
+  Clock& clock = host_.GetClock();
   for (int attempt = 1; attempt <= kLockAttempts; ++attempt) {
     if (lock ? LockRecords(file_, first, count) : UnlockRecords(file_, first, count)) return true;
     // Another node holds the range for a moment: give it time to finish.
@@ -170,7 +170,7 @@ bool PlayerFile::Retry(bool lock, int32_t first, int32_t count) {
 void PlayerFile::LockScores() {
   if (!file_.IsOpen()) return;
   if (!Retry(true, kScoresLockRecord, 1))
-    widgets_.FatalErrorBox("Error trying to lock the high score file");
+    host_.FatalError("Error trying to lock the high score file");
 }
 
 void PlayerFile::UnlockScores() {
@@ -180,29 +180,20 @@ void PlayerFile::UnlockScores() {
 
 void PlayerFile::WritePlayerRecord(int32_t index) {
   if (!Retry(true, index, 1))
-    widgets_.FatalErrorBox("Error trying to lock user record number: " + IntToText(index));
+    host_.FatalError("Error trying to lock user record number: " + IntToText(index));
   auto bytes = EncodePlayerRecord(record_);
   CheckIo(file_.Write(index, bytes));
   if (!Retry(false, index, 1))
-    widgets_.FatalErrorBox("Error trying to unlock user record number: " + IntToText(index));
+    host_.FatalError("Error trying to unlock user record number: " + IntToText(index));
 }
 
-bool PlayerFile::MayPlay() {
-  if (!DayPlayed(record_, context_.PlayDay)) return true;
+PlayAllowance PlayerFile::Allowance() const {
+  if (!DayPlayed(record_, context_.PlayDay)) return PlayAllowance::kFirstGameOfDay;
   const bool played_today = record_.LastPlayDate == context_.TodayText;
-  if (played_today && record_.GamesLeft > 0) {
-    widgets_.WriteAt(2, 23, 15, 0, std::string(77, ' '));
-    return widgets_.AskYesNo(PadLeft("Would You Like To Play Another Game?", 45, ' '), 2, 23, 6, 0,
-                             15, 0);
-  }
-  if (played_today && record_.ExtraDaysLeft > 0 && context_.TodayDay > config_.ExtraStartDay) {
-    Door& door = widgets_.GetDoor();
-    WriteActivityLog(door.GetClock(), config_.PlayLogEnabled, true, context_.LogFileName,
-                     "User " + ProperCase(door.Session().UserName) +
-                         " has used up all plays for today");
-    return false;
-  }
-  ShowPlayLimit();
+  if (played_today && record_.GamesLeft > 0) return PlayAllowance::kAnotherGame;
+  if (played_today && record_.ExtraDaysLeft > 0 && context_.TodayDay > config_.ExtraStartDay)
+    return PlayAllowance::kMakeUpDaysOnly;
+  return PlayAllowance::kNothingLeft;
 }
 
 void PlayerFile::RecordGamePlayed(int32_t final_money) {
@@ -247,26 +238,6 @@ bool PlayerFile::AllDaysPlayedToToday() const {
   for (int day = 1; day <= context_.TodayDay; ++day)
     if (!DayPlayed(record_, day)) return false;
   return true;
-}
-
-void PlayerFile::ShowPlayLimit() {
-  Door& door = widgets_.GetDoor();
-  widgets_.ScreenColor(15, 0);
-  door.DoorClearScreen();
-  door.DoorBeep();
-  widgets_.WriteAt(1, 3, 15, 0,
-                   PadCentre("You can only play " + config_.GamesPerDay + " games per day", 79,
-                             ' '));
-  widgets_.WriteAt(1, 4, 15, 0,
-                   PadCentre("and play " + IntToText(config_.TotalExtraDays) +
-                                 " extra days after the " + IntToText(config_.ExtraStartDay) +
-                                 OrdinalSuffix(config_.ExtraStartDay) + " of the month",
-                             79, ' '));
-  widgets_.WriteAt(1, 5, 15, 0, PadCentre("Please try again tomorrow...", 79, ' '));
-  widgets_.WriteAt(1, 7, 14, 0, PadCentre("Returning you to " + widgets_.BbsName(), 79, ' '));
-  widgets_.ScreenGoto(1, 13);
-  door.WaitMs(1000);
-  EndProgram(2);
 }
 
 void PlayerFile::ClosePlayerFile() { file_.Close(); }

@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "door/widgets.h"
 #include "platform/files/files.h"
 #include "records/game_config.h"
 #include "records/play_context.h"
+#include "records/record_host.h"
 
 namespace vek {
 
@@ -44,14 +44,22 @@ PlayerRecord PlayerHeaderRecord();
 // money and the day flags.
 void ResetMonthlyFields(PlayerRecord& record);
 
-// Ends the door with the fatal box when byte-range locks do not work.
-void RequireFileSharing(Widgets& widgets);
+// Ends the program through the host's fatal error when byte-range locks do not work.
+void RequireFileSharing(RecordHost& host);
+
+// Whether the caller may play now, by the record and the day's allowance.
+enum class PlayAllowance {
+  kFirstGameOfDay,  // the play day has not been played yet
+  kAnotherGame,     // games are left today: the caller is asked for another
+  kMakeUpDaysOnly,  // today's plays are used up, extra days are left
+  kNothingLeft,     // neither: the play limit
+};
 
 // The open player file of a session with the caller's record and index.
 class PlayerFile {
  public:
-  PlayerFile(Widgets& widgets, const GameConfig& config, PlayContext& context)
-      : widgets_(widgets), config_(config), context_(context) {}
+  PlayerFile(RecordHost& host, const GameConfig& config, PlayContext& context)
+      : host_(host), config_(config), context_(context) {}
 
   // Opens OILUSER.DAT (deny none), creating it with its header record.
   void OpenPlayerFile();
@@ -60,9 +68,9 @@ class PlayerFile {
   void FindOrCreatePlayer(std::string_view first_name, std::string_view last_name);
   // Writes the caller's record at `index` under a lock of its 76 bytes.
   void WritePlayerRecord(int32_t index);
-  // True when the caller may start a game now; false when only make-up days
-  // can help; ends the door with the play-limit screen when nothing is left.
-  bool MayPlay();
+  // What the caller's record allows on the play day (the door's MayPlay
+  // asks and shows what it means).
+  PlayAllowance Allowance() const;
   // Books a finished game ending with `final_money` on the play day.
   void RecordGamePlayed(int32_t final_money);
   // Moves the session into the month another node has opened since the
@@ -74,19 +82,18 @@ class PlayerFile {
   void JoinNewMonth(const std::string& today_text);
   // True when every day from the 1st to today has been played.
   bool AllDaysPlayedToToday() const;
-  [[noreturn]] void ShowPlayLimit();
   void ClosePlayerFile();
 
   PlayerRecord& Record() { return record_; }
   const PlayerRecord& Record() const { return record_; }
   int32_t RecordIndex() const { return index_; }
   RecordFile& File() { return file_; }
-  Clock& GetClock() { return widgets_.GetDoor().GetClock(); }
+  Clock& GetClock() { return host_.GetClock(); }
 
   // The lock that makes a read, change and replace of HISCORE.DAT (and the
   // bulletins written from it) one step among all nodes: a byte-range lock
   // on the player file, which every node holds open. LockScores waits for a
-  // node that holds it and ends the door with the fatal box when it never
+  // node that holds it and ends the door with the host's fatal error when it never
   // comes free; without an open player file there is nobody to share with.
   void LockScores();
   void UnlockScores();
@@ -101,7 +108,7 @@ class PlayerFile {
   // between attempts; false when every attempt failed.
   bool Retry(bool lock, int32_t first, int32_t count);
 
-  Widgets& widgets_;
+  RecordHost& host_;
   const GameConfig& config_;
   PlayContext& context_;
   RecordFile file_;

@@ -2,7 +2,7 @@
 // and the prompt that picks one.
 #pragma once
 
-#include "door/widgets.h"
+#include "screens/widgets.h"
 #include "records/makeup.h"
 
 namespace vek {

@@ -224,7 +224,7 @@ void ThanksScreen(Widgets& w, bool bulletins_written,
   WriteCentred(w, 3, kWhite, "Thanks for Playing Vek Oil, " + ProperCase(door.Session().FirstName));
   WriteCentred(w, 5, 2, "Please wait... Writing High Score Bulletins");
   if (!bulletins_written && update_bulletins) update_bulletins();
-  WriteCentred(w, 7, 2, "You have " + IntToText(door.MinutesLeft()) + " Minutes Left");
+  WriteCentred(w, 7, 2, "You have " + IntToText(door.Status().MinutesLeft()) + " Minutes Left");
   WriteCentred(w, 10, 11, "Returning you to " + w.BbsName());
   w.ScreenGoto(1, 13);
 }

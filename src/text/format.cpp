@@ -74,11 +74,6 @@ std::string StripChar(char mode, char ch, std::string_view text) {
   return out;
 }
 
-int LastPosOf(char ch, std::string_view text) {
-  size_t at = text.rfind(ch);
-  return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
-}
-
 int WordStart(std::string_view text, int start, int n) {
   int len = static_cast<int>(text.size());
   start = std::max(Byte(start), 1);  // position 0 would be the length byte

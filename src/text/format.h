@@ -17,7 +17,6 @@ std::string PadCentre(std::string_view text, int width, char fill);
 std::string RepeatChar(int count, char ch);
 std::string ProperCase(std::string_view text);
 std::string StripChar(char mode, char ch, std::string_view text);
-int LastPosOf(char ch, std::string_view text);
 int WordStart(std::string_view text, int start, int n);
 std::string ExtractWords(int first, int count, std::string_view text);
 

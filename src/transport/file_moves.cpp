@@ -82,19 +82,4 @@ bool EmptyDirectory(const std::string& dir) {
   return !path.empty() && !HoldsProgramDirectory(path) && DeleteEntries(path, true);
 }
 
-bool MakePath(const std::string& dir) {
-  constexpr int kTries = 4;
-  std::string path = WithoutTrailingSlash(dir);
-  if (path.empty()) return false;
-  size_t pos = path[0] == '/' ? 1 : 0;
-  for (;;) {
-    size_t slash = path.find('/', pos);
-    std::string prefix = path.substr(0, slash);
-    for (int i = 0; i < kTries && !DirectoryExists(prefix); ++i) MakeDirectory(prefix);
-    if (slash == std::string::npos) break;
-    pos = slash + 1;
-  }
-  return DirectoryExists(path);
-}
-
 }  // namespace vek

@@ -34,8 +34,5 @@ bool DeleteFilesInTree(const std::string& dir);
 // The same as DeleteTree, but the directory itself is kept: a run killed
 // part way never leaves it missing.
 bool EmptyDirectory(const std::string& dir);
-// Creates the directory and every missing parent (a trailing "/" ignored);
-// true when it exists afterwards.
-bool MakePath(const std::string& dir);
 
 }  // namespace vek

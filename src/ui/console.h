@@ -56,7 +56,6 @@ class Console {
 
   ScreenBuffer& Screen() { return *devices_.screen; }
   Clock& GetClock() { return *devices_.clock; }
-  bool HasKeyboard() const { return devices_.keyboard != nullptr; }
 
   void Present();
   // A short beep.

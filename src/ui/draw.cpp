@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/line/cp437.h"
+#include "platform/screen/cp437.h"
 
 namespace vek::ui {
 namespace {

@@ -111,6 +111,4 @@ void MessageBox(ScreenBuffer& screen, int col, int row, std::string_view text, u
   WriteAt(screen, col + 1, row + 1, attr, text);
 }
 
-std::optional<Key> WaitKeyOrTimeout(Console& console, int ms) { return console.ReadKey(ms); }
-
 }  // namespace vek::ui

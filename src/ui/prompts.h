@@ -43,8 +43,4 @@ std::optional<int> PickList(Console& console, int col, int row, std::string_view
 // A framed one-line box at column, row holding `text`.
 void MessageBox(ScreenBuffer& screen, int col, int row, std::string_view text, uint8_t attr);
 
-// Waits for a key or `ms` milliseconds, whichever comes first; the key, if
-// one came, is consumed.
-std::optional<Key> WaitKeyOrTimeout(Console& console, int ms);
-
 }  // namespace vek::ui

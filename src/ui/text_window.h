@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/line/cp437.h"
+#include "platform/screen/cp437.h"
 #include "platform/screen/screen_buffer.h"
 #include "ui/draw.h"
 

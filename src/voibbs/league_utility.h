@@ -42,7 +42,6 @@ class LeagueUtility {
   Clock& GetClock() { return console_.GetClock(); }
   ui::Console& Console() { return console_; }
   ScreenBuffer& Screen() { return console_.Screen(); }
-  bool ScreenShown() const { return shown_; }
 
   // MASTIBBS.DAT, open read/write deny none for the whole run.
   RecordFile& BbsList() { return bbs_list_; }

@@ -39,7 +39,7 @@ const FlushPoint kFlushPoints[] = {
     {"an idle wait", [](BufferedDoor& f) { f.door->IdleWait(10); }},
     {"a timed wait for the caller", [](BufferedDoor& f) { f.door->WaitRemoteByte(1); }},
     {"a beep", [](BufferedDoor& f) { f.door->DoorBeep(); }},
-    {"the shell", [](BufferedDoor& f) { f.door->DosShell(); }},
+    {"the shell", [](BufferedDoor& f) { f.controls->DosShell(); }},
     {"the exit handler", [](BufferedDoor& f) { f.door->ExitHandler(); }},
 };
 

@@ -3,15 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "platform/files/files.h"
 #include "platform/process/signals.h"
 #include "support/door_fixture.h"
 
@@ -213,7 +210,7 @@ TEST(DoorGetKey, AWaitAcrossMidnightCountsItsMinuteMarks) {
   ASSERT_TRUE(end);
   EXPECT_EQ(f.NowMs(), 184000);
   EXPECT_TRUE(f.ScreenHas("Keyboard input time has expired!"));
-  EXPECT_EQ(f.door->MinutesOnline(), 3);
+  EXPECT_EQ(f.door->Status().MinutesOnline(), 3);
 }
 
 TEST(DoorGetKey, CarrierLostBeforeOrDuringAWaitEndsAtOnceWithTheMessage) {
@@ -295,32 +292,27 @@ TEST(WaitRemoteByte, CarrierLossEndsSilently) {
 const std::string kAnsiProbe = "\x1b[6n\b \b\b \b\b \b\b \b";
 const std::string kRipProbe = "\x1b[!\b \b\b \b\b \b";
 
-TEST(Probes, AnsiAndRipAnswersAreTakenWholeAndEndTheWaitWhenComplete) {
+TEST(Probes, AnAnsiAnswerIsTakenWholeAndEndsTheWaitWhenComplete) {
   struct {
-    bool rip;
     std::string answer;  // empty: silence
     int32_t baud;
     bool expected;
     int64_t waited_ms;  // until the result; answers arrive at 100 ms
   } cases[] = {
-      {false, "\x1b[12;40R", 14400, true, 100},
-      {false, "\x1b[12;40", 14400, true, 1100},  // never ends: a second of silence
-      {false, "", 14400, false, 2967},
-      {false, "", 1200, false, 5934},
-      {false, "garbage", 14400, false, 100},
-      {true, "RIPSCRIP015400", 14400, true, 100},
-      {true, "RIPTERM", 14400, true, 1100},
-      {true, "", 2400, false, 2967},
-      {true, "\x1b[0R", 14400, false, 100},
+      {"\x1b[12;40R", 14400, true, 100},
+      {"\x1b[12;40", 14400, true, 1100},  // never ends: a second of silence
+      {"", 14400, false, 2967},
+      {"", 1200, false, 5934},
+      {"garbage", 14400, false, 100},
   };
   for (const auto& c : cases) {
     DoorFixture f(true);
     f.session.BaudRate = c.baud;
     f.CallerKeys("typed ahead");
     if (!c.answer.empty()) f.CallerKeys(c.answer, 100);
-    bool found = c.rip ? f.door->DetectRip() : f.door->DetectAnsi();
+    bool found = f.door->DetectAnsi();
     EXPECT_EQ(found, c.expected) << c.answer;
-    EXPECT_EQ(f.Sent(), c.rip ? kRipProbe : kAnsiProbe);
+    EXPECT_EQ(f.Sent(), kAnsiProbe);
     if (c.expected) {
       EXPECT_FALSE(f.line.ComDataWaiting()) << "the answer is consumed";
     }
@@ -340,6 +332,8 @@ TEST(Probes, BothProbesGoOutTogetherAndTheAnswersAreReadInOrder) {
       {"RIP and ANSI", {{"RIPSCRIP015400\x1b[1;1R", 20}}, true, true, 20, ""},
       {"RIP text torn", {{"RIPSC", 20}, {"RIP015400", 300}, {"\x1b[5;9R", 400}}, true, true, 400, ""},
       {"short RIP text", {{"RIPTERM\x1b[1;1R", 20}}, true, true, 20, ""},
+      // A RIP text that stops short is taken until a second of silence.
+      {"RIP text cut short", {{"RIPTERM", 20}}, true, false, 3987, ""},
       {"RIP, no ANSI", {{"RIPSCRIP015400", 20}}, true, false, 2987, ""},
       {"ANSI after 2 s", {{"\x1b[24;80R", 2000}}, false, true, 2000, ""},
       {"nothing", {}, false, false, 5967, ""},  // both probes' waits
@@ -363,185 +357,16 @@ TEST(Probes, BothProbesGoOutTogetherAndTheAnswersAreReadInOrder) {
 TEST(Probes, LocalSessionNeedsNoProbe) {
   DoorFixture f(false);
   EXPECT_TRUE(f.door->DetectAnsi());
-  EXPECT_FALSE(f.door->DetectRip());
   Door::TerminalProbe found = f.door->ProbeTerminal();
   EXPECT_TRUE(found.ansi);
   EXPECT_FALSE(found.rip);
   EXPECT_EQ(f.NowMs(), 0);
 }
 
-// --- Status rows -------------------------------------------------------------------
-
-std::string At(std::string row, int col, const std::string& text) {
-  row.replace(col - 1, text.size(), text);
-  return row;
-}
-
-TEST(StatusLine, CallerDataRowsLocalAndRemote) {
-  for (bool remote : {false, true}) {
-    DoorFixture f(remote, true, DateTime{2026, 12, 22, 10, 10, 0, 0});
-    f.session.SessionStart = SessionTime{10, 0, 0};
-    f.session.MinutesAllowed = 30;
-    f.screen.GotoXY(7, 9);
-    f.screen.SetAttr(0x1E);
-    f.door->DrawStatusLine(true);
-    std::string blank(80, ' ');
-    std::string row24 = At(At(At(blank, 2, "John Doe "), 37, "Vek Oil"), 66, "Time On  :  10");
-    std::string row25 = At(At(At(At(blank, 2, "Security Level: 10"), 33, "[HOME] For Help"), 52,
-                              remote ? "(14400)" : "(LOCAL)"),
-                           66, "Time Left : 20");
-    EXPECT_EQ(f.Row(24), row24);
-    EXPECT_EQ(f.Row(25), row25);
-    EXPECT_EQ(f.Attr(1, 24), 0x70);
-    EXPECT_EQ(f.Attr(80, 25), 0x70);
-    // Cursor, attribute and window are the door's again; the caller got nothing.
-    EXPECT_EQ(f.screen.WhereX(), 7);
-    EXPECT_EQ(f.screen.WhereY(), 9);
-    EXPECT_EQ(f.screen.Attr(), 0x1E);
-    EXPECT_EQ(f.screen.WindowTop(), 1);
-    EXPECT_EQ(f.screen.WindowBottom(), 23);
-    EXPECT_TRUE(f.screen.CursorVisible());
-    EXPECT_EQ(f.Sent(), "");
-  }
-}
-
-TEST(StatusLine, NumbersWiderThanThreePlacesAreWrittenWhole) {
-  DoorFixture f(false);
-  f.session.MinutesAllowed = 1440;
-  f.door->DrawStatusLine(true);
-  EXPECT_EQ(f.Text(66, 25, 15), "Time Left :1440");
-}
-
-// --- Sysop keys ---------------------------------------------------------------------
-
-TEST(SysopKeys, F6AndF7TakeAndGiveFiveMinutes) {
-  DoorFixture f(true, true, DateTime{2026, 12, 22, 10, 10, 0, 0});
-  f.session.SessionStart = SessionTime{10, 0, 0};
-  f.session.MinutesAllowed = 30;
-  f.SysopExtended(0x41);
-  f.CallerKeys("a");
-  EXPECT_EQ(f.door->DoorGetKey(), 'a');
-  EXPECT_EQ(f.session.MinutesAllowed, 35);
-  EXPECT_EQ(f.Text(66, 25, 14), "Time Left : 25");
-  f.SysopExtended(0x40);
-  f.SysopExtended(0x40);
-  f.CallerKeys("b");
-  EXPECT_EQ(f.door->DoorGetKey(), 'b');
-  EXPECT_EQ(f.Text(66, 25, 14), "Time Left : 15");
-  EXPECT_EQ(f.Sent(), "");  // the caller sees none of it
-
-  // At the most the session holds, F7 gives nothing more instead of wrapping.
-  f.session.MinutesAllowed = 32765;
-  f.SysopExtended(0x41);
-  f.CallerKeys("c");
-  EXPECT_EQ(f.door->DoorGetKey(), 'c');
-  EXPECT_EQ(f.session.MinutesAllowed, 32767);
-}
-
-TEST(SysopKeys, F6BelowZeroEndsAtTheNextKeyWait) {
-  DoorFixture f(false, true, DateTime{2026, 12, 22, 10, 10, 0, 0});
-  f.session.SessionStart = SessionTime{10, 0, 0};
-  f.session.MinutesAllowed = 30;
-  for (int i = 0; i < 6; ++i) f.SysopExtended(0x40);
-  f.Keys("x", 10000);
-  auto end = f.Ends([&] { f.door->DoorGetKey(); });
-  ASSERT_TRUE(end);
-  EXPECT_EQ(end->Code(), 0);
-  EXPECT_EQ(f.session.MinutesAllowed, 0);
-  EXPECT_EQ(f.NowMs(), 1000);  // at once, then the pause
-  EXPECT_TRUE(f.ScreenHas("Sorry, your time has expired!"));
-}
-
-TEST(SysopKeys, F9EndsTheProgramWithoutAMessage) {
-  DoorFixture f(true);
-  f.SysopExtended(0x43);
-  auto end = f.Ends([&] { f.door->DoorGetKey(); });
-  ASSERT_TRUE(end);
-  EXPECT_EQ(end->Code(), 0);
-  EXPECT_FALSE(end->IsRuntimeError());
-  EXPECT_EQ(f.Sent(), "");
-}
-
-TEST(SysopKeys, HomeTogglesTheHelpRowsAndBack) {
-  DoorFixture f(false);
-  f.door->DrawStatusLine(true);
-  std::string row24 = f.Row(24);
-  std::string row25 = f.Row(25);
-  f.SysopExtended(0x47);
-  f.Keys("a");
-  EXPECT_EQ(f.door->DoorGetKey(), 'a');
-  std::string blank(80, ' ');
-  EXPECT_EQ(f.Row(24), At(At(At(blank, 2, "[F6] Take 5 Minutes"), 30, "[ALT]+[D] Drop To DOS"), 65,
-                          "[F9] Quit Door"));
-  EXPECT_EQ(f.Row(25), At(At(blank, 2, "[F7] Give 5 Minutes"), 30, "[F10] Chat Mode"));
-  f.SysopExtended(0x47);
-  f.Keys("b");
-  EXPECT_EQ(f.door->DoorGetKey(), 'b');
-  EXPECT_EQ(f.Row(24), row24);  // cleared and redrawn: no help text left
-  EXPECT_EQ(f.Row(25), row25);
-  EXPECT_FALSE(f.session.HelpLineShown);
-}
-
-TEST(SysopKeys, F10DuringAChatAndUnknownKeysDoNothing) {
-  DoorFixture f(true);
-  f.session.ChatActive = true;
-  f.door->DoorWrite("game");
-  f.SysopExtended(0x44);
-  f.SysopExtended(0x3B);  // F1
-  f.CallerKeys("z");
-  EXPECT_EQ(f.door->DoorGetKey(), 'z');
-  EXPECT_EQ(f.Text(1, 1, 4), "game");
-  EXPECT_EQ(f.Sent(), "game");
-}
-
-TEST(DosShell, AltDRunsTheShellAndRestoresBothEnds) {
-  DoorFixture f(true);
-  f.DrawTestScreen();
-  ScreenBuffer before = f.screen;
-  ScreenBuffer caller_before = f.CallerScreen();
-  std::string cwd = std::filesystem::current_path();
-  bool saw_message = false;
-  f.on_shell = [&] {
-    saw_message = f.ScreenHas("Type EXIT to return to the door.....");
-    ASSERT_EQ(chdir("/"), 0);
-  };
-  f.SysopExtended(0x20);
-  f.CallerKeys("k");
-  EXPECT_EQ(f.door->DoorGetKey(), 'k');
-  EXPECT_EQ(f.shells, 1);
-  EXPECT_TRUE(saw_message);
-  EXPECT_EQ(std::filesystem::current_path(), cwd);
-  EXPECT_NE(f.Sent().find("Your sysop has dropped to DOS....."), std::string::npos);
-  ExpectRepainted(f.screen, before);
-  ExpectRepainted(f.CallerScreen(), caller_before);
-  EXPECT_EQ(f.screen.WhereX(), 12);
-  EXPECT_EQ(f.screen.WhereY(), 7);
-  EXPECT_EQ(f.screen.Attr(), 0x1E);
-  EXPECT_EQ(f.Text(2, 24, 8), "John Doe");
-}
-
-TEST(DosShell, AFailedReturnToTheDirectoryIsARunTimeError) {
-  namespace fs = std::filesystem;
-  fs::path home = fs::current_path();
-  fs::path gone = fs::temp_directory_path() / ("vekshell." + std::to_string(getpid()));
-  fs::create_directory(gone);
-  fs::current_path(gone);
-  DoorFixture f(false);
-  f.on_shell = [&] {
-    fs::current_path(home);
-    fs::remove(gone);
-  };
-  auto end = f.Ends([&] { f.door->DosShell(); });
-  fs::current_path(home);
-  ASSERT_TRUE(end);
-  EXPECT_TRUE(end->IsRuntimeError());
-  EXPECT_EQ(end->Code(), DosErrorFromErrno(ENOENT));
-}
-
 TEST(ExitHandler, ReleasesThePortAndClearsTheStatusRows) {
   DoorFixture f(true);
   f.door->DoorSetColor(14, 1);
-  f.door->DrawStatusLine(true);
+  f.door->Status().DrawStatusLine(true);
   f.ClearSent();
   f.door->ExitHandler();
   EXPECT_EQ(f.Sent(), "\x1b[0;37;40m");

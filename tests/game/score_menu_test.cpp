@@ -50,7 +50,11 @@ class ScoresTest : public ::testing::Test {
       for (int r = 1; r <= ScreenBuffer::kRows; ++r) rows.push_back(f_.Row(r));
       screens_.push_back(std::move(rows));
     };
+    // The fixture's door gives way to one that keeps every frame presented,
+    // the sysop's keys going with it.
+    f_.controls.reset();
     f_.door = std::make_unique<Door>(f_.session, devices);
+    f_.controls = std::make_unique<SysopControls>(*f_.door, nullptr);
     widgets_ = std::make_unique<Widgets>(*f_.door, "Test BBS", true);
     files_.ansi_bulletin = "HISCORE.ANS";
     files_.ascii_bulletin = "HISCORE.ASC";

@@ -62,7 +62,7 @@ TEST(DamagedFilesTest, PlayerAndHighScoreFilesAreKeptAsideAndStartedAfresh) {
     Make(kPlayerFileName, damage);
     Make(kHighScoreFileName, damage);
 
-    PlayerFile players(*env.widgets, env.config, env.context);
+    PlayerFile players(*env.host, env.config, env.context);
     players.OpenPlayerFile();
     EXPECT_EQ(players.File().RecordCount(), 1);
     EXPECT_EQ(players.Record(), PlayerHeaderRecord());
@@ -95,7 +95,7 @@ TEST(DamagedFilesTest, TornLastRecordKeepsTheWholeOnes) {
   std::string bytes(header.begin(), header.end());
   bytes.append(first.begin(), first.end());
   Put(kPlayerFileName, bytes + "torn");
-  PlayerFile players(*env.widgets, env.config, env.context);
+  PlayerFile players(*env.host, env.config, env.context);
   players.OpenPlayerFile();
   players.FindOrCreatePlayer("BOB", "SMITH");
   EXPECT_EQ(players.RecordIndex(), 2);

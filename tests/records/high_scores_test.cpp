@@ -153,7 +153,7 @@ TEST(BulletinTest, PlainAndAnsiMatchTheGoldenFilesByteForByte) {
 
 TEST(UpdateScoresTest, FirstGameEverCreatesTheFileAndHeadsBothBulletins) {
   test::RecordsEnv env;
-  PlayerFile players(*env.widgets, env.config, env.context);
+  PlayerFile players(*env.host, env.config, env.context);
   players.OpenPlayerFile();
   players.FindOrCreatePlayer("BOB", "SMITH");
   HighScores scores(players, env.config, env.context, env.session.UserName);
@@ -194,7 +194,7 @@ TEST(UpdateScoresTest, FirstGameEverCreatesTheFileAndHeadsBothBulletins) {
 
 TEST(UpdateScoresTest, CallerBeforeAnyGameIsEnteredButShownBlank) {
   test::RecordsEnv env;
-  PlayerFile players(*env.widgets, env.config, env.context);
+  PlayerFile players(*env.host, env.config, env.context);
   players.OpenPlayerFile();
   players.FindOrCreatePlayer("BOB", "SMITH");
   HighScores scores(players, env.config, env.context, env.session.UserName);

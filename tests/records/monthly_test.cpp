@@ -33,7 +33,7 @@ PlayerRecord Played(std::string first) {
 class MonthlyTest : public ::testing::Test {
  protected:
   RecordsEnv env;
-  PlayerFile players{*env.widgets, env.config, env.context};
+  PlayerFile players{*env.host, env.config, env.context};
   HighScores scores{players, env.config, env.context, env.session.UserName};
 
   void Prepare(const char* stored_date, HighScoreEntry leader) {
@@ -65,7 +65,7 @@ class MonthlyTest : public ::testing::Test {
 
 TEST_F(MonthlyTest, NewMonthResetsPlayersMovesTheLeaderAndClearsTheTable) {
   Prepare("11/30/26", Entry("BOB SMITH", 60000));
-  MonthlyMaintenance(*env.widgets, players, scores, env.config, env.context);
+  MonthlyMaintenance(*env.host, players, scores, env.config, env.context);
 
   for (int32_t i : {1, 2}) {
     PlayerRecord p = StoredPlayer(i);
@@ -100,7 +100,7 @@ TEST_F(MonthlyTest, NewMonthResetsPlayersMovesTheLeaderAndClearsTheTable) {
 
 TEST_F(MonthlyTest, AllTimeBestIsReplacedOnlyWhenBeaten) {
   Prepare("11/30/26", Entry("BOB SMITH", 50000));  // equal: not beaten
-  MonthlyMaintenance(*env.widgets, players, scores, env.config, env.context);
+  MonthlyMaintenance(*env.host, players, scores, env.config, env.context);
   HighScoreRecord r = Stored();
   EXPECT_EQ(r.AllTimeName, "OLD KING");
   EXPECT_EQ(r.LastMonthName, "BOB SMITH");
@@ -111,7 +111,7 @@ TEST_F(MonthlyTest, MonthNobodyPlayedKeepsLastMonthsBest) {
   Prepare("11/30/26", HighScoreEntry{});
   scores.Record().Table[1] = HighScoreEntry{};
   scores.WriteHighScores();
-  MonthlyMaintenance(*env.widgets, players, scores, env.config, env.context);
+  MonthlyMaintenance(*env.host, players, scores, env.config, env.context);
   HighScoreRecord r = Stored();
   EXPECT_EQ(r.LastMonthName, "LAST LEADER");
   EXPECT_EQ(r.LastMonthScore, 40000);
@@ -122,7 +122,7 @@ TEST_F(MonthlyTest, MonthNobodyPlayedKeepsLastMonthsBest) {
 TEST_F(MonthlyTest, SameMonthNumberAYearLaterDoesNothing) {
   Prepare("12/05/25", Entry("BOB SMITH", 60000));
   HighScoreRecord before = Stored();
-  MonthlyMaintenance(*env.widgets, players, scores, env.config, env.context);
+  MonthlyMaintenance(*env.host, players, scores, env.config, env.context);
   EXPECT_EQ(Stored(), before);
   EXPECT_EQ(StoredPlayer(1), Played("ANN"));
   EXPECT_FALSE(FileExists(env.config.AsciiBulletinPath));
@@ -144,7 +144,7 @@ TEST_F(MonthlyTest, MaintenanceAnotherNodeHasJustDoneIsNotRunAgain) {
   PlayerRecord played_since = Played("ANN");
   CheckIo(players.File().Write(1, EncodePlayerRecord(played_since)));
 
-  MonthlyMaintenance(*env.widgets, players, scores, env.config, env.context);
+  MonthlyMaintenance(*env.host, players, scores, env.config, env.context);
   EXPECT_EQ(Stored(), done);
   EXPECT_EQ(StoredPlayer(1), played_since);
   EXPECT_FALSE(FileExists(env.config.AsciiBulletinPath));
@@ -161,7 +161,7 @@ TEST_F(MonthlyTest, ResetReachesEveryRecordOfALargeFile) {
     bytes.insert(bytes.end(), encoded.begin(), encoded.end());
   }
   CheckIo(players.File().Write(1, bytes));
-  MonthlyMaintenance(*env.widgets, players, scores, env.config, env.context);
+  MonthlyMaintenance(*env.host, players, scores, env.config, env.context);
   ASSERT_EQ(players.File().RecordCount(), kPlayers + 1);
   for (int32_t i = 1; i <= kPlayers; ++i) {
     PlayerRecord want = Played("P" + std::to_string(i));
@@ -204,7 +204,7 @@ TEST(MonthChangeTest, GameEndingAfterAnotherNodeClosedTheMonthCountsInTheNewMont
     SCOPED_TRACE(c.name);
     RecordsEnv env(DateTime{2024, 2, 29, 23, 50, 0, 0});
     env.session.UserName = "Amy Early";
-    PlayerFile node1(*env.widgets, env.config, env.context);
+    PlayerFile node1(*env.host, env.config, env.context);
     node1.OpenPlayerFile();
     const PlayerRecord february = Amy("02/29/24", 1, 2, 2, 6, 125000, {28, 29});
     PlayerRecord ben = Played("BEN");
@@ -222,11 +222,11 @@ TEST(MonthChangeTest, GameEndingAfterAnotherNodeClosedTheMonthCountsInTheNewMont
 
     // Node 2 opens March.
     PlayContext march = PlayContext::ForDate("03/01/24", "VEKOIL.2");
-    PlayerFile node2(*env.widgets, env.config, march);
+    PlayerFile node2(*env.host, env.config, march);
     node2.OpenPlayerFile();
     HighScores scores2(node2, env.config, march, "Amy Early");
     scores2.ReadHighScores();
-    MonthlyMaintenance(*env.widgets, node2, scores2, env.config, march);
+    MonthlyMaintenance(*env.host, node2, scores2, env.config, march);
     if (c.same_caller_played_in_march) {
       node2.FindOrCreatePlayer("AMY", "EARLY");
       scores2.UpdateScoresAndBulletins("", 40000);
@@ -274,7 +274,7 @@ TEST(MonthChangeTest, GameEndingAfterAnotherNodeClosedTheMonthCountsInTheNewMont
 TEST(MonthChangeTest, SessionAloneAcrossMidnightKeepsItsMonth) {
   RecordsEnv env(DateTime{2024, 2, 29, 23, 50, 0, 0});
   env.session.UserName = "Amy Early";
-  PlayerFile players(*env.widgets, env.config, env.context);
+  PlayerFile players(*env.host, env.config, env.context);
   players.OpenPlayerFile();
   CheckIo(players.File().Write(1, EncodePlayerRecord(Amy("02/29/24", 1, 2, 2, 6, 125000,
                                                          {28, 29}))));

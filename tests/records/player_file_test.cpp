@@ -35,7 +35,7 @@ class PlayerFileTest : public ::testing::Test {
   std::unique_ptr<PlayerFile> players = NewSession();
 
   std::unique_ptr<PlayerFile> NewSession() {
-    auto p = std::make_unique<PlayerFile>(*env.widgets, env.config, env.context);
+    auto p = std::make_unique<PlayerFile>(*env.host, env.config, env.context);
     p->OpenPlayerFile();
     return p;
   }
@@ -113,7 +113,8 @@ TEST_F(PlayerFileTest, LookupInALargeFileFindsRecordsInEveryPiece) {
 TEST_F(PlayerFileTest, GamesLeftOverAPlayDayWithFourGames) {
   Find("Bob Smith");
   PlayerRecord& r = players->Record();
-  ASSERT_TRUE(players->MayPlay());  // first game of the day, no question
+  // The first game of the day: no question.
+  ASSERT_TRUE(MayPlay(*env.widgets, *players, env.config, env.context));
   players->RecordGamePlayed(30000);
   EXPECT_EQ(r.GamesLeft, 3);
   EXPECT_EQ(r.ExtraDaysLeft, 1);  // an ordinary day uses an extra day too
@@ -125,7 +126,7 @@ TEST_F(PlayerFileTest, GamesLeftOverAPlayDayWithFourGames) {
 
   for (int game = 2; game <= 4; ++game) {
     env.keyboard.Type("Y", env.clock.MonotonicMs() + 100);
-    ASSERT_TRUE(players->MayPlay());
+    ASSERT_TRUE(MayPlay(*env.widgets, *players, env.config, env.context));
     EXPECT_NE(env.screen.RowText(23).find("Would You Like To Play Another Game?"),
               std::string::npos);
     players->RecordGamePlayed(-1000);
@@ -139,14 +140,14 @@ TEST_F(PlayerFileTest, GamesLeftOverAPlayDayWithFourGames) {
 
   // Used up, extra days left and past the start day: no game now, logged.
   env.config.PlayLogEnabled = true;
-  EXPECT_FALSE(players->MayPlay());
+  EXPECT_FALSE(MayPlay(*env.widgets, *players, env.config, env.context));
   std::string log;
   ASSERT_EQ(ReadWholeFile("VEKOIL.1", log), 0);
   EXPECT_NE(log.find("User Bob Smith has used up all plays for today\r\n"), std::string::npos);
 
   // A make-up day is a new play day: allowed at once, uses an extra day.
   env.context.PlayDay = 3;
-  EXPECT_TRUE(players->MayPlay());
+  EXPECT_TRUE(MayPlay(*env.widgets, *players, env.config, env.context));
   players->RecordGamePlayed(100);
   EXPECT_EQ(r.ExtraDaysLeft, 0);
   EXPECT_EQ(r.GamesLeft, 3);
@@ -173,7 +174,7 @@ TEST_F(PlayerFileTest, NothingLeftShowsThePlayLimitScreenAndEndsWithCodeTwo) {
   players->Record().GamesLeft = 0;
   players->Record().ExtraDaysLeft = 0;
   try {
-    players->MayPlay();
+    MayPlay(*env.widgets, *players, env.config, env.context);
     FAIL() << "returned";
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.Code(), 2);
@@ -195,7 +196,7 @@ TEST_F(PlayerFileTest, PlayLimitShowsTheStartDayWithItsSuffix) {
                                                {31, "31st"}};
   for (auto [day, text] : cases) {
     env.config.ExtraStartDay = static_cast<int16_t>(day);
-    EXPECT_THROW(players->ShowPlayLimit(), ProgramEnd);
+    EXPECT_THROW(ShowPlayLimit(*env.widgets, env.config), ProgramEnd);
     EXPECT_NE(env.screen.RowText(4).find(std::string("after the ") + text + " of the month"),
               std::string::npos)
         << day;
@@ -269,10 +270,11 @@ TEST(PlayerFileConcurrencyTest, SimultaneousNewPlayersGetTheirOwnRecords) {
           devices.screen = &screen;
           Door door(session, devices);
           Widgets widgets(door, "BBS", true);
+          RecordScreens host(widgets);
           GameConfig config;
           config.GamesPerDay = "4";
           PlayContext context = PlayContext::ForDate("12/22/26", "VEKOIL.1");
-          PlayerFile players(widgets, config, context);
+          PlayerFile players(host, config, context);
           players.OpenPlayerFile();
           players.FindOrCreatePlayer(name, "SMITH");
         } catch (...) {

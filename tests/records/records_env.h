@@ -1,5 +1,5 @@
 // A door session on a fake clock in a fresh current directory, with the
-// configuration and play context the record screens use.
+// configuration and play context the record operations use.
 #pragma once
 
 #include <unistd.h>
@@ -10,7 +10,8 @@
 #include <string>
 
 #include "door/terminal.h"
-#include "door/widgets.h"
+#include "screens/record_screens.h"
+#include "screens/widgets.h"
 #include "platform/screen/screen_buffer.h"
 #include "records/game_config.h"
 #include "records/play_context.h"
@@ -49,6 +50,7 @@ struct RecordsEnv : DoorFixture {
     session.MinutesAllowed = 600;
     session.NodeNumber = 1;
     widgets = std::make_unique<Widgets>(*door, session.BbsName, true);
+    host = std::make_unique<RecordScreens>(*widgets);
 
     config.AsciiBulletinPath = "PLAIN.BLT";
     config.AnsiBulletinPath = "COLOR.BLT";
@@ -60,6 +62,8 @@ struct RecordsEnv : DoorFixture {
 
   ScratchDir dir;
   std::unique_ptr<Widgets> widgets;
+  // The door's answers to the record operations (fatal box, maintenance notices).
+  std::unique_ptr<RecordScreens> host;
   GameConfig config;
   PlayContext context;
 };

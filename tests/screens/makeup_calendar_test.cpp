@@ -78,7 +78,7 @@ TEST(DaysInMonthTest, FebruaryOfEveryFourthYearHas29Days) {
 // A remote caller on 12/22/26 who has played the 5th.
 struct CalendarRun {
   RecordsEnv env{DateTime{2026, 12, 22, 10, 0, 0, 0}, true};
-  PlayerFile players{*env.widgets, env.config, env.context};
+  PlayerFile players{*env.host, env.config, env.context};
 
   CalendarRun() {
     players.OpenPlayerFile();

@@ -20,11 +20,19 @@
 #include <gtest/gtest.h>
 
 #include "door/ansi_interpreter.h"
+#include "door/sysop_controls.h"
 #include "door/terminal.h"
 #include "platform/process/program_end.h"
 #include "support/fakes.h"
 
 namespace vek::test {
+
+// `row` with `text` written over it from column `col` (1-based): an
+// expected screen row.
+inline std::string At(std::string row, int col, const std::string& text) {
+  row.replace(col - 1, text.size(), text);
+  return row;
+}
 
 struct DoorFixture {
   // `send_buffer` bytes of the caller's output are gathered before they are
@@ -56,11 +64,11 @@ struct DoorFixture {
       sent_at_present = line.sent.size();
       ++presents;
     };
-    devices.run_shell = [this] {
+    door = std::make_unique<Door>(session, devices);
+    controls = std::make_unique<SysopControls>(*door, [this] {
       ++shells;
       if (on_shell) on_shell();
-    };
-    door = std::make_unique<Door>(session, devices);
+    });
   }
 
   // Milliseconds of the fake clock for a time in a script.
@@ -145,6 +153,8 @@ struct DoorFixture {
   int shells = 0;
   std::function<void()> on_shell;
   std::unique_ptr<Door> door;
+  // The sysop's function keys on the door; the shell counts its runs.
+  std::unique_ptr<SysopControls> controls;
 };
 
 // Rows 1-22 and row 23 up to column 78 (what a repaint restores) are equal.

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "door/terminal.h"
-#include "door/widgets.h"
+#include "screens/widgets.h"
 #include "game/game_context.h"
 #include "platform/screen/screen_buffer.h"
 #include "support/fakes.h"

@@ -62,8 +62,6 @@ TEST(TextHelpers, StripCharModes) {
   EXPECT_EQ(StripChar('R', ' ', text), "  a b");
   EXPECT_EQ(StripChar('X', ' ', text), text);
   EXPECT_EQ(StripChar('B', ' ', "    "), "");
-  EXPECT_EQ(LastPosOf('\\', "C:\\BBS\\X.TXT"), 7);
-  EXPECT_EQ(LastPosOf('q', "abc"), 0);
 }
 
 TEST(TextHelpers, WordsAreRunsOfNonSpaces) {

@@ -15,6 +15,7 @@
 #include "platform/screen/screen_buffer.h"
 #include "platform/process/signals.h"
 #include "platform/screen/tty.h"
+#include "platform/process/shell.h"
 #include "platform/process/wait.h"
 
 namespace {

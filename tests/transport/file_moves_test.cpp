@@ -55,14 +55,9 @@ TEST_F(FileMovesTest, DeleteTreeEmptiesAndRemovesButNeverFollowsLinks) {
   EXPECT_FALSE(DeleteTree(Path("tree")));
 }
 
-TEST_F(FileMovesTest, MakePathCreatesEveryMissingParent) {
-  EXPECT_TRUE(MakePath(Path("x/y/z") + "//"));
-  EXPECT_TRUE(DirectoryExists(Path("x/y/z")));
-  EXPECT_TRUE(MakePath(Path("x/y")));  // existing: fine
+TEST_F(FileMovesTest, DeleteIfExistsRemovesFilesOnly) {
   WriteFile(Path("file"), "");
-  EXPECT_FALSE(MakePath(Path("file/sub")));
-  EXPECT_FALSE(DirectoryExists(Path("file")));
-
+  std::filesystem::create_directory(Path("x"));
   DeleteIfExists(Path("file"));
   DeleteIfExists(Path("file"));
   DeleteIfExists(Path("x"));  // a directory is not a file

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/line/cp437.h"
+#include "platform/screen/cp437.h"
 #include "ui/console.h"
 #include "ui/text_window.h"
 

@@ -94,18 +94,18 @@ TEST_F(PromptTest, PickListReturnsTheIndexOrNothing) {
 
 TEST_F(PromptTest, TimedWaitEndsWithTheKeyOrTheTime) {
   const int64_t start = clock.MonotonicMs();
-  EXPECT_EQ(WaitKeyOrTimeout(console, 3000), std::nullopt);
+  EXPECT_EQ(console.ReadKey(3000), std::nullopt);
   EXPECT_GE(clock.MonotonicMs() - start, 3000);
   EXPECT_LT(clock.MonotonicMs() - start, 3300);
   keys.Type("k", clock.MonotonicMs() + 1000);
-  EXPECT_EQ(WaitKeyOrTimeout(console, 3000), (Key{'k', 0}));
+  EXPECT_EQ(console.ReadKey(3000), (Key{'k', 0}));
   EXPECT_FALSE(keys.KeyWaiting());  // consumed
 }
 
 TEST_F(PromptTest, WithoutAKeyboardNothingWaits) {
   Console bare(ConsoleDevices{&screen, &clock, nullptr, {}, {}, {}});
   const int64_t start = clock.MonotonicMs();
-  EXPECT_EQ(WaitKeyOrTimeout(bare, 10000), std::nullopt);
+  EXPECT_EQ(bare.ReadKey(10000), std::nullopt);
   EXPECT_EQ(bare.ReadKey(), (Key{kEsc, 0}));
   EXPECT_FALSE(AskYesNo(bare, 1, 1, "?", true));
   EXPECT_EQ(clock.MonotonicMs(), start);

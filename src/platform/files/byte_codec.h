@@ -69,8 +69,6 @@ class ByteReader {
     return std::string(reinterpret_cast<const char*>(field + 1), length);
   }
 
-  void Skip(size_t count) { Take(count); }
-
   size_t Offset() const { return pos_; }
   size_t Remaining() const { return bytes_.size() - pos_; }
   bool Ok() const { return ok_; }

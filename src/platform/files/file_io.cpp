@@ -160,4 +160,9 @@ void SyncDirectory(const std::string& dir) {
   close(dfd);
 }
 
+bool EntryExists(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0;
+}
+
 }  // namespace vek

@@ -56,4 +56,7 @@ int WriteTempBeside(const std::string& target, std::string_view bytes, std::stri
 // Flushes a directory's entries to the disk (after a rename or link in it).
 void SyncDirectory(const std::string& dir);
 
+// True when an entry of exactly this name exists (a dangling link counts).
+bool EntryExists(const std::string& path);
+
 }  // namespace vek

@@ -11,7 +11,6 @@
 
 #include "platform/files/ascii_case.h"
 #include "platform/files/file_io.h"
-#include "platform/files/file_sharing.h"
 
 namespace vek {
 namespace {
@@ -77,39 +76,11 @@ bool ForEachEntry(const std::string& dir, Visit visit) {
   return true;
 }
 
-bool EntryExists(const std::string& path) {
-  struct stat st {};
-  return lstat(path.c_str(), &st) == 0;
-}
-
 // A name other than a regular file (a directory, FIFO, device or socket);
 // false for a missing name.
 bool NotRegular(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
-}
-
-// The stem of a file name (up to its last dot) and the extensions a damaged
-// copy may take, in order: BAD, BA1-BA9, B10-B99.
-std::string StemOf(const std::string& base) {
-  size_t dot = base.find_last_of('.');
-  return dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
-}
-
-std::string DamagedExtension(int n) {
-  if (n == 0) return "BAD";
-  if (n < 10) return "BA" + std::to_string(n);
-  return "B" + std::to_string(n);
-}
-
-// Renames `from` to `to` only while `to` is free. Where the file system
-// cannot say so atomically, the caller's directory lock keeps other doors
-// out between the look and the rename.
-int RenameNoReplace(const std::string& from, const std::string& to) {
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-  if (EntryExists(to)) return EEXIST;
-  return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
 }  // namespace
@@ -217,46 +188,6 @@ int CreateWhole(const std::string& path, std::string_view bytes, bool* created) 
   unlink(temp.c_str());
   if (result == 0) SyncDirectory(DirectoryOf(path));
   return result;
-}
-
-SetAsideResult SetAsideDamaged(const std::string& path,
-                               const std::function<bool(const std::string&)>& damaged) {
-  SetAsideResult result;
-  const std::string dir = DirectoryOf(path);
-  DirectoryLock lock(dir);
-  const std::string found = ResolvePath(path);
-  if (!EntryExists(found)) return result;  // kGone: another process dealt with it
-  if (!damaged(found)) {
-    result.outcome = SetAside::kNotDamaged;
-    return result;
-  }
-  const std::string stem = StemOf(BaseNameOf(found));
-  for (int n = 0; n < 100; ++n) {
-    const std::string name = stem + "." + DamagedExtension(n);
-    if (!FindFileNoCase(dir, name).empty()) continue;  // an earlier copy stays
-    const std::string target = JoinPath(dir, name);
-    int err = RenameNoReplace(found, target);
-    if (err == EEXIST) continue;
-    if (err != 0) {
-      result.error = DosErrorFromErrno(err, true);
-      return result;
-    }
-    SyncDirectory(dir);
-    result.outcome = SetAside::kMoved;
-    result.kept_as = target;
-    return result;
-  }
-  result.error = 5;  // every name is taken
-  return result;
-}
-
-bool IsSetAsideName(std::string_view name) {
-  const size_t dot = name.find_last_of('.');
-  if (dot == std::string_view::npos) return false;
-  const std::string extension = UpperCase(name.substr(dot + 1));
-  for (int n = 0; n < 100; ++n)
-    if (extension == DamagedExtension(n)) return true;
-  return false;
 }
 
 }  // namespace vek

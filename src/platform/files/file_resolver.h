@@ -8,13 +8,11 @@
 //     the door), and whatever is not a regular file is refused as if it were
 //     missing (DOS error 2);
 //   - a file created on first start appears whole or not at all, even when
-//     several nodes create it at the same moment;
-//   - a damaged file is moved aside under a name that never replaces an
-//     earlier copy.
+//     several nodes create it at the same moment.
+// A damaged file is moved aside by SetAsideDamaged (whole_file.h).
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,23 +60,5 @@ int OpenNamedFile(const std::string& path, int flags, int& fd_out,
 // file is in place afterwards, whoever made it (`created` tells whether it
 // was this call), or a DOS error number. The caller then opens what is there.
 int CreateWhole(const std::string& path, std::string_view bytes, bool* created = nullptr);
-
-// Moves a damaged file aside. Under a lock on its directory that every
-// process doing this takes, the entry now under `path` (resolved) is looked
-// at again and moved only when `damaged(path_found)` still holds, to the
-// first free name of its stem with the extension BAD, then BA1 to BA9, then
-// B10 to B99 (OILUSER.BAD, OILUSER.BA1, ...), never over an existing file.
-enum class SetAside { kMoved, kNotDamaged, kGone };
-struct SetAsideResult {
-  SetAside outcome = SetAside::kGone;
-  std::string kept_as;  // the new path when moved
-  int error = 0;        // a DOS error number when the move failed
-};
-SetAsideResult SetAsideDamaged(const std::string& path,
-                               const std::function<bool(const std::string&)>& damaged);
-
-// True when a file name has an extension SetAsideDamaged gives (BAD, BA1 to
-// BA9, B10 to B99; any letter case).
-bool IsSetAsideName(std::string_view name);
 
 }  // namespace vek

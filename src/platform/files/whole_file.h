@@ -1,5 +1,6 @@
 // Whole files: replaced in one step, read in one go or piece by piece,
-// appended to by one line at a time, written under a unique name, or copied.
+// appended to by one line at a time, written under a unique name, copied,
+// or set aside when damaged.
 // Names are resolved as every named file's are (file_resolver.h), except
 // where a path is said to be taken as it stands.
 #pragma once
@@ -69,5 +70,23 @@ struct CopyResult {
 };
 CopyResult CopyInPieces(const std::string& source, const std::string& target, size_t piece_size,
                         const std::function<void(size_t)>& on_piece = {});
+
+// Moves a damaged file aside. Under a lock on its directory that every
+// process doing this takes, the entry now under `path` (resolved) is looked
+// at again and moved only when `damaged(path_found)` still holds, to the
+// first free name of its stem with the extension BAD, then BA1 to BA9, then
+// B10 to B99 (OILUSER.BAD, OILUSER.BA1, ...), never over an existing file.
+enum class SetAside { kMoved, kNotDamaged, kGone };
+struct SetAsideResult {
+  SetAside outcome = SetAside::kGone;
+  std::string kept_as;  // the new path when moved
+  int error = 0;        // a DOS error number when the move failed
+};
+SetAsideResult SetAsideDamaged(const std::string& path,
+                               const std::function<bool(const std::string&)>& damaged);
+
+// True when a file name has an extension SetAsideDamaged gives (BAD, BA1 to
+// BA9, B10 to B99; any letter case).
+bool IsSetAsideName(std::string_view name);
 
 }  // namespace vek

@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/line/cp437.h"
+#include "platform/screen/cp437.h"
 
 namespace vek {
 

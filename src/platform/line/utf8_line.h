@@ -6,8 +6,8 @@
 
 #include <deque>
 
-#include "platform/line/cp437.h"
 #include "platform/line/devices.h"
+#include "platform/screen/cp437.h"
 
 namespace vek {
 

@@ -1,5 +1,4 @@
-// Waiting for input on descriptors, and running the command interpreter on
-// the sysop's terminal.
+// Waiting for input on descriptors.
 #pragma once
 
 #include <initializer_list>
@@ -18,12 +17,5 @@ enum class WaitResult {
 // left it simply waits out the time.
 WaitResult WaitForInput(std::span<const int> fds, int timeout_ms);
 WaitResult WaitForInput(std::initializer_list<int> fds, int timeout_ms);
-
-// Runs the command interpreter named by $COMSPEC, else $SHELL, else /bin/sh,
-// with no arguments, on the program's own terminal, and returns when it
-// ends. Interrupt and quit keys typed in it reach only the child. Put the
-// terminal in its ordinary mode first (SuspendForChild). False when the
-// interpreter could not be started.
-bool RunShell();
 
 }  // namespace vek

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/line/cp437.h"
+#include "platform/screen/cp437.h"
 #include "platform/screen/tty.h"
 
 namespace vek {

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "platform/line/cp437.h"
+#include "platform/screen/cp437.h"
 #include "platform/screen/tty.h"
 
 namespace vek {

@@ -1,4 +1,4 @@
-#include "door/widgets.h"
+#include "screens/widgets.h"
 
 #include <gtest/gtest.h>
 
@@ -198,7 +198,7 @@ TEST(TextFileClears, AFormFeedIsTheDoorsClearAndAFullPageTakesStatusRow24) {
     EXPECT_EQ(f.presented.RowText(24).substr(0, 11), "[C]ontinue,") << ansi;
     EXPECT_EQ(f.presented.RowText(25).substr(1, 15), "Security Level:") << ansi;
     // Afterwards both status rows are back.
-    EXPECT_EQ(f.door->LocalTextRows(), 23);
+    EXPECT_EQ(f.door->Status().LocalTextRows(), 23);
     EXPECT_EQ(f.Text(2, 24, 8), "John Doe");
   }
   std::filesystem::remove(path);

@@ -1,4 +1,4 @@
-#include "platform/line/cp437.h"
+#include "platform/screen/cp437.h"
 
 #include <algorithm>
 #include <array>

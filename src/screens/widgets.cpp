@@ -1,4 +1,4 @@
-#include "door/widgets.h"
+#include "screens/widgets.h"
 
 #include <cctype>
 #include <string>
@@ -134,8 +134,8 @@ void Widgets::ShowTextFile(const std::string& path, int lines_per_page) {
   // A page and its prompt that take more rows than the sysop's screen has
   // above the status rows get one of those rows while the file is shown, so
   // the page's first line stays in view at both ends.
-  const bool lend = lines_per_page + 1 > door_.LocalTextRows();
-  if (lend) door_.LendStatusRow(true);
+  const bool lend = lines_per_page + 1 > door_.Status().LocalTextRows();
+  if (lend) door_.Status().LendStatusRow(true);
   int counter = 1;
   while (!file.Eof()) {
     std::string line;
@@ -152,7 +152,7 @@ void Widgets::ShowTextFile(const std::string& path, int lines_per_page) {
     }
   }
   file.Close();
-  if (lend) door_.LendStatusRow(false);
+  if (lend) door_.Status().LendStatusRow(false);
 }
 
 void Widgets::WriteFileLine(std::string_view line) {

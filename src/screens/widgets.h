@@ -20,7 +20,6 @@ class Widgets {
 
   Door& GetDoor() { return door_; }
   const std::string& BbsName() const { return bbs_name_; }
-  bool Quiet() const { return quiet_; }
   void SetQuiet(bool quiet) { quiet_ = quiet; }
 
   void ScreenGoto(int column, int row);

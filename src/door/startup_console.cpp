@@ -1,0 +1,12 @@
+#include "door/startup_console.h"
+
+#include "platform/process/program_end.h"
+
+namespace vek {
+
+void StartupFailure(StartupConsole& console, std::string_view line) {
+  console.write_line("\a\a" + std::string(line));
+  EndProgram(0);
+}
+
+}  // namespace vek
