@@ -23,12 +23,12 @@ import sys
 import tempfile
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
+import e2e_helpers  # noqa: F401  (tests/e2e on the path)
+import league_fixture as lf
+from records_fixture import pstr
+from vekterm import write_crlf
 
-import league_fixture as lf  # noqa: E402
-from records_fixture import pstr  # noqa: E402
-from vekterm import write_crlf  # noqa: E402
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 NODES = 49
 

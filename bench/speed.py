@@ -36,12 +36,12 @@ import time
 import tty
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 if len(sys.argv) > 1:
     os.environ["VEK_BUILD_DIR"] = os.path.abspath(sys.argv[1])
 os.environ.setdefault("VEK_BUILD_DIR", os.path.join(HERE, "..", "build"))
 
-from test_door_session import make_bbs, start_door  # noqa: E402
+import e2e_helpers  # noqa: E402,F401  (tests/e2e on the path)
+from door_session import make_bbs, start_door  # noqa: E402
 from vekterm import Caller, SysopPane, binary  # noqa: E402
 
 RUNS = 5
