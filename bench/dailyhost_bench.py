@@ -11,7 +11,10 @@ VOIBBS.DAT written. Beside them, what the archives alone cost: a shell loop
 of 49 `zip` runs packing the same VOIBBS.DAT, one archive per downlink; the
 whole night should take at most 1.5 times that loop. Each is run several
 times; the median wall time and the largest peak resident set are reported,
-with the ratio to the reference.
+with the ratio to the reference. The peak is the program's own, as GNU time
+(/usr/bin/time) reports it from the rusage of the child it waited for: a
+child forked from this Python process would carry the parent's resident set
+into its peak.
 
     bench/dailyhost_bench.py [BUILD_DIR] [RUNS]
 """
@@ -19,16 +22,17 @@ with the ratio to the reference.
 import os
 import random
 import statistics
+import subprocess
 import sys
 import tempfile
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
+import e2e_helpers  # noqa: F401  (tests/e2e on the path)
+import league_fixture as lf
+from records_fixture import pstr
+from vekterm import write_crlf
 
-import league_fixture as lf  # noqa: E402
-from records_fixture import pstr  # noqa: E402
-from vekterm import write_crlf  # noqa: E402
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 NODES = 49
 
@@ -65,20 +69,21 @@ def run(build, root, command):
     return run_program(build, root, os.path.join(build, "VOIBBS"), ["VOIBBS", command])
 
 
+TIME = "/usr/bin/time"  # GNU time (package time, scripts/install-deps)
+
+
 def run_program(build, root, program, argv):
+    """`program` run with `argv` in `root` under GNU time: wall seconds and the peak
+    resident kilobytes of the program (with the children it waited for)."""
     env = dict(os.environ, PATH=build + ":" + os.environ.get("PATH", ""))
-    start = time.perf_counter()
-    pid = os.fork()
-    if pid == 0:
-        os.chdir(root)
-        null = os.open(os.devnull, os.O_RDWR)
-        for fd in (0, 1, 2):
-            os.dup2(null, fd)
-        os.execve(program, argv, env)
-    _, status, usage = os.wait4(pid, 0)
-    wall = time.perf_counter() - start
-    assert os.waitstatus_to_exitcode(status) == 0, (argv, status)
-    return wall, usage.ru_maxrss
+    with tempfile.NamedTemporaryFile(mode="r", prefix="vbtime") as peak:
+        command = [TIME, "-f", "%M", "-o", peak.name, program] + argv[1:]
+        start = time.perf_counter()
+        code = subprocess.call(command, cwd=root, env=env, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wall = time.perf_counter() - start
+        assert code == 0, (argv, code)
+        return wall, int(peak.read().split()[-1])
 
 
 ZIP_LOOP = ('for n in $(seq 2 %d); do zip -q -j -nw OUTZIP/NODE$n.VO OUTFILES/VOIBBS.DAT || exit 1; '

@@ -7,14 +7,12 @@ title screen's key wait, and reads the process's user and system time from
 """
 
 import os
-import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
-
-from test_door_session import make_bbs, start_door  # noqa: E402
-from vekterm import Caller  # noqa: E402
+import e2e_helpers  # noqa: F401  (tests/e2e on the path)
+from door_session import make_bbs, start_door
+from vekterm import Caller
 
 
 def cpu_seconds(pid):

@@ -7,14 +7,19 @@
 (b) the local ANSI interpreter beside libvterm on a 10 MB door-like stream
     (build/bench/ansi_vterm_bench): MB/s, median of 5, and their ratio;
 (c) the logon lookup in OILUSER.DAT of 1,000 / 10,000 / 100,000 players,
-    the caller last and absent, and the monthly reset of 100,000 players
-    (build/bench/logon_lookup_bench): CPU ms, median of 5;
+    the caller last and absent; and the monthly maintenance closing last
+    month for 100,000 and 1,000,000 players (every record of OILUSER.DAT
+    reset, HISCORE.DAT and the bulletins rewritten) beside the same file read
+    and written back unchanged in the same pieces
+    (build/bench/logon_lookup_bench): CPU ms, median of 5, and their ratio;
 (d) the frames the sysop's screen gets during the listing of (a) when the
     door's stdout is a tmux pane (writes to stdout counted by strace);
-(e) connect to title: seconds from the door's start to the title screen's
-    "Press a key to continue" for a caller on a pseudo-terminal whose
-    terminal answers the probes at once (median of 5), beside the 5.0 s the
-    probes took when each waited out a second of silence.
+(e) connect to title: milliseconds from the door's start to the arrival of
+    the title screen's "Press a key to continue" on a pseudo-terminal read
+    raw, whose terminal answers the cursor probe the moment it arrives, and
+    from that answer to the title; beside a minimal C program doing the same
+    on the same kind of pseudo-terminal (build/bench/title_reference):
+    median of 5, and their ratio.
 (f) the frames a sysop's seat (`VEKOIL --watch 1` in a tmux pane, its writes
     to stdout counted by strace) gets from a headless door during the listing
     of (a) at full speed, during it to a caller taking 200 KB/s, and during
@@ -36,12 +41,12 @@ import time
 import tty
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 if len(sys.argv) > 1:
     os.environ["VEK_BUILD_DIR"] = os.path.abspath(sys.argv[1])
 os.environ.setdefault("VEK_BUILD_DIR", os.path.join(HERE, "..", "build"))
 
-from test_door_session import make_bbs, start_door  # noqa: E402
+import e2e_helpers  # noqa: E402,F401  (tests/e2e on the path)
+from door_session import make_bbs, start_door  # noqa: E402
 from vekterm import Caller, SysopPane, binary  # noqa: E402
 
 RUNS = 5
@@ -323,25 +328,55 @@ def bench_frames():
             "slow_frames": count(*slow), "slow_s": slow[1]}
 
 
-OLD_CONNECT_TO_TITLE_S = 5.0
+TITLE = b"Press a key to continue"
+CURSOR_PROBE = b"\x1b[6n"
+
+
+def raw_connect(command, cwd):
+    """One connect: `command` started with a fresh pseudo-terminal as its line, read raw;
+    the probe answered the moment it arrives. Milliseconds from the start to the title,
+    and from the answer to the title."""
+    master, slave = os.openpty()
+    tty.setraw(slave)
+    env = dict(os.environ, VEKOIL_COM1=os.ttyname(slave))
+    got = bytearray()
+    answered = None
+    start = time.perf_counter()
+    proc = subprocess.Popen(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        deadline = start + 30
+        while TITLE not in got:
+            left = deadline - time.perf_counter()
+            assert left > 0, "no title: %r" % bytes(got[-200:])
+            if not select.select([master], [], [], left)[0]:
+                continue
+            got += os.read(master, 65536)
+            if answered is None and CURSOR_PROBE in got:
+                os.write(master, b"\x1b[1;1R")
+                answered = time.perf_counter()
+        title = time.perf_counter()
+    finally:
+        proc.kill()
+        proc.wait()
+        os.close(slave)
+        os.close(master)
+    assert answered is not None, "no cursor probe before the title"
+    return (title - start) * 1000, (title - answered) * 1000
 
 
 def bench_connect_to_title():
-    """Seconds from the door's start to its title screen, median of RUNS logons."""
-    times = []
+    """Connects to the door and to the C reference, RUNS each, taking turns."""
+    door, reference = [], []
     with tempfile.TemporaryDirectory() as root:
         make_bbs(root)
         for _ in range(RUNS):
-            caller = Caller()
-            start = time.time()
-            proc = start_door(root, caller)
-            caller.wait_for("Press a key to continue", timeout=30)
-            times.append(time.time() - start)
-            proc.kill()
-            proc.wait()
-            caller.release_slave()
-            caller.hang_up()
-    return statistics.median(times)
+            door.append(raw_connect([binary("VEKOIL"), "VEKOIL.CFG"], root))
+            reference.append(raw_connect([binary(os.path.join("bench", "title_reference"))],
+                                         root))
+    median = lambda runs, i: statistics.median(r[i] for r in runs)
+    return {"door_ms": median(door, 0), "door_answer_ms": median(door, 1),
+            "ref_ms": median(reference, 0), "ref_answer_ms": median(reference, 1)}
 
 
 def run_tool(name):
@@ -367,7 +402,9 @@ def main():
             print("(c) logon lookup, %7s records: caller last %s CPU ms, absent %s CPU ms"
                   % (c["records"], c["last_cpu_ms"], c["absent_cpu_ms"]))
         else:
-            print("(c) monthly reset, %s records: %s CPU ms" % (c["records"], c["cpu_ms"]))
+            print("(c) monthly reset, %7s records: %s CPU ms (%s ms wall); the file read and "
+                  "rewritten unchanged %s CPU ms; ratio %s x"
+                  % (c["records"], c["cpu_ms"], c["wall_ms"], c["rewrite_cpu_ms"], c["ratio"]))
     d = bench_frames()
     if d is None:
         print("(d) skipped: tmux or strace missing")
@@ -376,8 +413,11 @@ def main():
               "listing of (a) (%.3f s); %d during it to a caller taking 200 KB/s (%.2f s)"
               % (d["frames"], d["listing_s"], d["slow_frames"], d["slow_s"]))
     e = bench_connect_to_title()
-    print("(e) connect to title, a terminal answering the probes at once: %.3f s (was %.1f s; "
-          "median of %d)" % (e, OLD_CONNECT_TO_TITLE_S, RUNS))
+    print("(e) connect to title, read raw: door %.1f ms (%.1f ms after the terminal's answer), "
+          "a minimal C program on the same kind of pty %.1f ms (%.1f ms after the answer); "
+          "ratio %.1f x (median of %d)"
+          % (e["door_ms"], e["door_answer_ms"], e["ref_ms"], e["ref_answer_ms"],
+             e["door_ms"] / e["ref_ms"], RUNS))
     f = bench_seat_frames()
     if f is None:
         print("(f) skipped: tmux or strace missing")

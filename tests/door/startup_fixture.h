@@ -17,24 +17,14 @@
 #include "door/door_session.h"
 #include "door/startup.h"
 #include "platform/process/program_end.h"
+#include "support/temp_dir.h"
 #include "text/format.h"
 
 namespace vek::test {
 
 class DropDir {
  public:
-  DropDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vekstartXXXXXX").string();
-    char* made = mkdtemp(pattern.data());
-    if (made == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern + "/";
-  }
-  ~DropDir() {
-    std::error_code ignored;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(path_, ignored);
-  }
+  DropDir() = default;
   DropDir(const DropDir&) = delete;
   DropDir& operator=(const DropDir&) = delete;
 
@@ -47,7 +37,8 @@ class DropDir {
   }
 
  private:
-  std::string path_;
+  TempDir dir_{"vekstart"};
+  std::string path_ = dir_.Slash();
 };
 
 // Joins lines with CR LF after each.

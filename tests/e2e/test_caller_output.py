@@ -6,13 +6,12 @@ import os
 import re
 import select
 import signal
-import subprocess
 import tempfile
 import time
 
+from chat_screen import game_cells, wait_until
+from door_session import answer, finish, make_bbs, start_door
 from records_fixture import HighScores, write_high_scores
-from test_chat import game_cells, wait_until
-from test_door_session import answer, finish, make_bbs, start_door
 from vekterm import Caller, SysopPane, binary
 
 XOFF, XON = b"\x13", b"\x11"

@@ -11,34 +11,14 @@ import time
 import pyte
 
 import league_fixture as lf
-from test_door_session import answer, make_bbs, run_together, start_door
-from test_field_play import type_after_drain
-from test_league_scores import write_league
+from after_game import SETTLE, answer_after_game
+from door_session import answer, make_bbs, run_together, start_door
+from league_door import write_league
 from vekterm import Caller, SysopPane, binary
 
-SETTLE = 0.4  # screens throw away keys typed before they wait
 CPR = "\x1b[6n"
 RIP_START = b"!|1K|w0000000000|w0000270O12|#|#|#"
 WARNING = "does not appear to support ANSI"
-
-AFTER_A_GAME = ["Presss a key to continue...", "Would You Like To Play Another Game?",
-                "Would You Like To Play Make Up Days?", "Would You Like To View The Scores?"]
-FEEDBACK = "Would You Like To Leave The Sysop Feedback?"
-
-
-def answer_after_game(caller, until, feedback, line_end=""):
-    """After a game: N (and `line_end`) to each question, `feedback` to the feedback
-    question, until `until` is on the caller's line."""
-    mark = len(caller.raw)
-    deadline = time.time() + 60
-    while until.encode("cp437") not in caller.raw[mark:]:
-        assert time.time() < deadline, caller.text()
-        caller.pump(0.1)
-        fresh = caller.raw[mark:].decode("cp437")
-        if FEEDBACK in fresh:
-            mark = type_after_drain(caller, feedback + line_end)
-        elif any(q in fresh for q in AFTER_A_GAME):
-            mark = type_after_drain(caller, "n" + line_end)
 
 
 # --- The terminal probes ------------------------------------------------------------------

@@ -4,21 +4,12 @@ import os
 import tempfile
 import time
 
+from chat_screen import DIVIDER, game_cells, wait_until
+from door_session import make_bbs
 from pane_view import PaneView
-from test_door_session import make_bbs
-from vekterm import Caller, SysopPane, binary, cell_colour
+from vekterm import Caller, SysopPane, binary
 
 SETTLE = 0.4  # the title and the main menu throw away keys typed before they wait
-DIVIDER = "═" * 32 + "[ Chat Mode ]" + "═" * 35
-
-
-def wait_until(check, what, timeout=20.0):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        if check():
-            return
-        time.sleep(0.1)
-    raise AssertionError("never saw " + what)
 
 
 class Ends:
@@ -53,16 +44,6 @@ class Ends:
         view = PaneView(self.pane)
         return ([self.caller.colour(c, r) for c, r in cells],
                 [view.colour(c, r) for c, r in cells])
-
-
-def game_cells(screen):
-    """Every cell of rows 1 to 23 with what it shows: its character and colours (only the
-    background of a blank, whose foreground cannot be seen)."""
-    def cell(c, r):
-        ch = screen.buffer[r][c].data
-        fg, bg = cell_colour(screen, c + 1, r + 1)
-        return ch, None if ch == " " else fg, bg
-    return [[cell(c, r) for c in range(80)] for r in range(23)]
 
 
 def test_split_screen_chat_and_the_game_screen_restored_at_both_ends():

@@ -9,10 +9,10 @@ import subprocess
 import tempfile
 
 import league_fixture as lf
+from door_session import answer, log_lines, make_bbs, run_together, visit_and_leave
+from league_door import PRESS_A_KEY, write_league
 from records_fixture import (HEADER, PLAYER_SIZE, Entry, HighScores, Player, read_high_scores,
                              read_players, write_high_scores, write_players)
-from test_door_session import answer, log_lines, make_bbs, run_together, visit_and_leave
-from test_league_scores import PRESS_A_KEY, write_league
 from vekterm import binary, write_crlf
 
 DAY = "@2027-03-14 10:00:00"

@@ -13,7 +13,7 @@ import tempfile
 
 import pytest
 
-from test_door_session import answer, make_bbs
+from door_session import answer, make_bbs
 from vekterm import Caller, SysopPane, binary, checked_terminal, terminal_check
 
 NAME, SECURITY, MINUTES = "Jane Driller", 50, 546

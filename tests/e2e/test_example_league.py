@@ -24,11 +24,10 @@ from types import SimpleNamespace
 import pytest
 
 import league_fixture as lf
+from door_session import ordinal, proper, write_door_sys
+from fido_chain import free_port, program, stop
+from league_door import bbs_row, entry_row, league_screen
 from records_fixture import Entry, HighScores, read_high_scores, write_high_scores
-from test_door_session import ordinal, proper, write_door_sys
-from test_fido_chain import free_port, program, stop
-from test_league_night import league_screen
-from test_league_scores import bbs_row, entry_row
 from vekterm import BUILD_DIR, binary, faketime_env
 
 BUILD = os.path.dirname(binary("VOIBBS"))

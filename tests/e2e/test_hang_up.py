@@ -8,8 +8,8 @@ import signal
 import tempfile
 import time
 
+from door_session import answer, make_bbs, run_together, start_game
 from records_fixture import read_high_scores, read_players
-from test_door_session import answer, make_bbs, run_together, start_game
 
 XOFF = b"\x13"
 

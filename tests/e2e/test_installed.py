@@ -17,11 +17,11 @@ import time
 import pexpect
 import pytest
 
+from field_player import FieldPlayer, leave_door
 from records_fixture import read_players
-from test_field_play import FieldPlayer, leave_door
-from test_setup import FIELD_COL, SetupPane, lines_of
-from test_stdio_link import to_choice_line
-from test_telnet_link import TELNET, doc_lines, door_pids, free_port, gone_within
+from setup_pane import FIELD_COL, SetupPane, lines_of
+from stdio_link import to_choice_line
+from telnet_link import TELNET, doc_lines, door_pids, free_port, gone_within
 from vekterm import BUILD_DIR, SOURCE_DIR, Caller, SysopPane, checked_terminal
 
 PROGRAMS = ["VEKOIL", "VOIBBS", "PKZIP", "PKUNZIP", "setup"]

@@ -19,16 +19,15 @@ from concurrent.futures import ThreadPoolExecutor
 import pytest
 
 import league_fixture as lf
+from door_session import ordinal, proper, start_game
+from fido_chain import Bbs, stop, wait_for
+from field_player import FieldPlayer, leave_door
+from league_door import bbs_row, entry_row, league_screen, make_league_bbs
 from records_fixture import (Entry, HighScores, Player, read_high_scores, write_high_scores,
                              write_players)
-from test_door_session import answer, ordinal, proper, start_door, start_game
-from test_field_play import FieldPlayer, leave_door
-from test_fido_chain import Bbs, stop, wait_for
-from test_league_scores import PRESS_A_KEY, Door, bbs_row, entry_row, make_league_bbs
-from vekterm import Caller, binary, faketime_env, write_crlf
+from vekterm import binary, faketime_env, write_crlf
 
 TIMEOUT = 60
-MORE = "[C]ontinue, [S]top, [N]onstop"
 BUILD = os.environ.get("VEK_BUILD_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
 
 # The league list every BBS holds: (name, sysop, city, phone) of BBS 1, 2, 3.
@@ -182,35 +181,6 @@ def assert_ranked(ranked, entries):
 def standings(bbs):
     """Name, BBS number and score of the used entries, in the file's order."""
     return [(e.name, e.number, e.score) for e in bbs.scores().entries if e.name]
-
-
-class NightDoor(Door):
-    """The door for one caller on the night's date."""
-
-    def __init__(self, root, when):
-        self.caller = Caller()
-        self.proc = start_door(root, self.caller, faketime=when)
-
-
-def league_screen(bbs, when, pages=1):
-    """What the door's caller sees of the league's scores: the first page,
-    the screen stopped there when more follow."""
-    door = NightDoor(bbs.bbs, when)
-    try:
-        answer(door.caller, "Press a key to continue", "x")
-        door.main_menu("h")
-        door.key("i", after="[ Score Menu ]")
-        door.caller.wait_for(MORE if pages > 1 else PRESS_A_KEY)
-        rows = [door.caller.row(r) for r in range(1, 24)]
-        if pages > 1:
-            door.key("s")
-            door.caller.wait_for(PRESS_A_KEY)
-        door.key("x")
-        door.key("q", after="[ Score Menu ]")
-        door.leave()
-        return rows
-    finally:
-        door.close()
 
 
 def test_three_bbss_share_one_league_over_three_nights(league):

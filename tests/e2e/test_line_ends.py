@@ -4,7 +4,6 @@ mode."""
 
 import contextlib
 import functools
-import os
 import shutil
 import socket
 import tempfile
@@ -13,11 +12,11 @@ import time
 import pexpect
 import pytest
 
-from test_caller_terminals import SETTLE, answer_after_game
-from test_door_session import answer, make_bbs, run_together
-from test_field_play import type_after_drain, wait_fresh
-from test_stdio_link import start_stdio_door
-from test_telnet_link import door_pids, gone_within, telnet_node_in_temp_dir
+from after_game import SETTLE, answer_after_game
+from door_session import answer, make_bbs, run_together
+from field_player import type_after_drain, wait_fresh
+from stdio_link import start_stdio_door
+from telnet_link import gone_within, telnet_node_in_temp_dir
 from vekterm import Caller
 
 TELNET = shutil.which("inetutils-telnet") or shutil.which("telnet")

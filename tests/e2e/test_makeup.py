@@ -7,8 +7,8 @@ import time
 
 import pytest
 
+from door_session import answer, finish, make_bbs, start_door
 from records_fixture import Player, read_players, write_players
-from test_door_session import answer, finish, make_bbs, start_door
 from vekterm import Caller
 
 MAKE_UP_QUESTION = "Would You Like To Play Make Up Days?"

@@ -7,10 +7,10 @@ import time
 
 import pytest
 
+from door_session import (answer, check_bulletins, finish, log_lines, make_bbs, start_door,
+                          visit_and_leave)
 from records_fixture import (EMPTY, HEADER, Entry, HighScores, Player, read_high_scores,
                              read_players, write_high_scores, write_players)
-from test_door_session import (answer, check_bulletins, finish, log_lines, make_bbs,
-                               start_door, visit_and_leave)
 from vekterm import Caller
 
 MAINTENANCE_TEXT = "Performing Monthly Maintenance Activities... Please wait."

@@ -10,8 +10,8 @@ import tempfile
 import threading
 import time
 
+from door_session import answer, make_bbs, run_together
 from records_fixture import HEADER, PLAYER_SIZE, read_high_scores, read_players
-from test_door_session import answer, make_bbs, run_together
 from vekterm import Caller, binary, faketime_env, write_crlf
 
 NODES = 8

@@ -1,19 +1,17 @@
 """The setup program in the sysop's tmux pane: its forms and their checks, the files it
 writes, and the door and the league utility starting from those files."""
 
-import itertools
 import os
 import shutil
 import subprocess
 import tempfile
-import time
 
 import pytest
 
+from door_session import answer, start_door, write_door_sys
 from pane_view import PaneView
-from test_door_session import answer, finish, start_door, write_door_sys
-from vekterm import (SOURCE_DIR, Caller, SysopPane, binary, checked_terminal, terminal_check,
-                     write_crlf)
+from setup_pane import FIELD_COL, SetupPane, lines_of
+from vekterm import SOURCE_DIR, Caller, binary, terminal_check, write_crlf
 
 pytestmark = pytest.mark.skipif(shutil.which("tmux") is None, reason="tmux is not installed")
 
@@ -21,52 +19,9 @@ WHITE, YELLOW, LIGHT_CYAN = 15, 14, 11
 BLUE, CYAN, RED = 1, 3, 4
 EDITING, RESTING, PROMPT = (WHITE, RED), (LIGHT_CYAN, BLUE), (YELLOW, RED)
 
-FIELD_COL = 27  # the game form's fields; its rows are 8 to 22
 LEAGUE_FIELD_COL = 32
 LEAGUE_DIRS = ("INFILES", "OUTFILES", "OUTZIP", "INZIP")
 CLEAR_FIELD = ["End"] + ["BSpace"] * 52
-_servers = itertools.count()
-
-
-class SetupPane:
-    """build/setup in a pane of its own tmux server, run in the door directory `root`."""
-
-    def __init__(self, root, scratch):
-        self.root = root
-        self.stem = os.path.join(scratch, "stty%d" % next(_servers))
-        server = "veksetup%d_%s" % (os.getpid(), os.path.basename(self.stem))
-        self.pane = SysopPane(checked_terminal(binary("setup"), self.stem), cwd=root,
-                              name="setup", server=server)
-
-    def keys(self, *keys):
-        self.pane.keys(*keys)
-
-    def type(self, text):
-        self.pane.keys("-l", text)
-
-    def down(self, times=1):
-        self.keys(*["Down"] * times)
-
-    def wait_for(self, text):
-        return self.pane.wait_for(text)
-
-    def wait_for_field(self, row, text, col=FIELD_COL):
-        """Waits until the field at `col`, `row` shows `text`; the pane's view then."""
-        for _ in range(200):
-            view = PaneView(self.pane)
-            if view.at(col, row, len(text) + 1) == text + " ":
-                return view
-            time.sleep(0.05)
-        raise AssertionError("field at row %d never showed %r:\n%s" % (row, text, view.text()))
-
-    def end(self):
-        """Waits for the closing text and the program's end: (exit code, terminal restored)."""
-        self.wait_for("editied with any text editor")
-        code, before, after = terminal_check(self.stem)
-        return code, before == after
-
-    def close(self):
-        self.pane.close()
 
 
 @pytest.fixture
@@ -93,13 +48,6 @@ def root():
         door = os.path.join(tmp, "door")
         os.mkdir(door)
         yield door
-
-
-def lines_of(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    assert data.endswith(b"\r\n")
-    return data[:-2].decode("cp437").split("\r\n")
 
 
 def default_lines(root):

@@ -12,22 +12,11 @@ import time
 
 import pytest
 
+from door_session import answer, make_bbs
+from field_player import BLACK, BOARD, LGREY, FieldPlayer, leave_door, wait_fresh
 from records_fixture import read_players
-from test_door_session import answer, make_bbs
-from test_field_play import BLACK, BOARD, LGREY, FieldPlayer, leave_door, wait_fresh
+from stdio_link import cooked, start_stdio_door, to_choice_line
 from vekterm import Caller, TelnetCaller, binary
-
-
-def start_stdio_door(root, caller_fd, *switches):
-    """The door of `root` with `caller_fd` as its standard input and output."""
-    return subprocess.Popen([binary("VEKOIL"), "VEKOIL.CFG", "--stdio"] + list(switches),
-                            cwd=root, stdin=caller_fd, stdout=caller_fd, stderr=subprocess.PIPE)
-
-
-def to_choice_line(caller):
-    answer(caller, "Press a key to continue", "x")
-    answer(caller, "Please Choose P, H, I, or Q", "p")
-    caller.wait_for("Your Choice >>")
 
 
 def ended_within(proc, seconds):
@@ -36,14 +25,6 @@ def ended_within(proc, seconds):
     code = proc.wait(timeout=10)
     assert time.time() - start < seconds, "the door took %.1fs to end" % (time.time() - start)
     return code
-
-
-def cooked(fd):
-    """Puts the terminal in its ordinary mode (line editing, echo); returns that mode."""
-    mode = termios.tcgetattr(fd)
-    mode[3] |= termios.ICANON | termios.ECHO | termios.ISIG
-    termios.tcsetattr(fd, termios.TCSANOW, mode)
-    return termios.tcgetattr(fd)
 
 
 @pytest.fixture

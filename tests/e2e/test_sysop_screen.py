@@ -3,7 +3,7 @@
 import os
 import tempfile
 
-from test_door_session import make_bbs
+from door_session import make_bbs
 from vekterm import SysopPane, binary, checked_terminal, terminal_check
 
 

@@ -14,10 +14,10 @@ import time
 
 import pytest
 
+from chat_screen import DIVIDER, game_cells, wait_until
+from door_session import answer, make_bbs
 from pane_view import PaneView
-from test_chat import DIVIDER, game_cells, wait_until
-from test_door_session import answer, make_bbs
-from test_stdio_link import cooked, start_stdio_door, to_choice_line
+from stdio_link import cooked, to_choice_line
 from vekterm import Caller, SysopPane, binary, faketime_env
 
 SERVER = "vekseat%d" % os.getpid()

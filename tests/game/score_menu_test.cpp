@@ -12,6 +12,7 @@
 
 #include "league/league_files.h"
 #include "support/door_fixture.h"
+#include "support/temp_dir.h"
 #include "text/format.h"
 
 namespace vek {
@@ -34,12 +35,6 @@ size_t Count(const std::string& haystack, std::string_view needle) {
 class ScoresTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    old_dir_ = fs::current_path();
-    std::string pattern = (fs::temp_directory_path() / "vek_scores_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    fs::current_path(dir_);
-
     DoorDevices devices;
     devices.clock = &f_.clock;
     devices.screen = &f_.screen;
@@ -59,11 +54,6 @@ class ScoresTest : public ::testing::Test {
     files_.ansi_bulletin = "HISCORE.ANS";
     files_.ascii_bulletin = "HISCORE.ASC";
     files_.interbbs_flag = "Y";
-  }
-
-  void TearDown() override {
-    fs::current_path(old_dir_);
-    fs::remove_all(dir_);
   }
 
   // Each key arrives ten seconds after the one before, so the menu's and
@@ -134,8 +124,7 @@ class ScoresTest : public ::testing::Test {
   std::vector<std::string> log_;
   std::vector<std::vector<std::string>> screens_;
   int64_t next_key_ms_ = 0;
-  fs::path old_dir_;
-  fs::path dir_;
+  test::InTempDir dir_{"vek_scores_"};
 };
 
 TEST_F(ScoresTest, WithoutLeagueShowsBulletinDirectlyAndLogs) {

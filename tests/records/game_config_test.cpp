@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace vek::test {
 namespace {
 
@@ -15,12 +17,7 @@ namespace {
 // comments paths.
 class ConfigDir : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vekcfgXXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern + "/";
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  TempDir scratch_{"vekcfg"};
 
   // Fifteen good lines; `changes` replaces lines by number (1-based).
   std::vector<std::string> Lines(std::vector<std::pair<int, std::string>> changes = {}) {
@@ -33,7 +30,7 @@ class ConfigDir : public ::testing::Test {
     return lines;
   }
 
-  std::string dir_;
+  std::string dir_ = scratch_.Slash();
 };
 
 TEST_F(ConfigDir, GoodFileFillsEverySetting) {

@@ -16,29 +16,15 @@
 #include "records/game_config.h"
 #include "records/play_context.h"
 #include "support/door_fixture.h"
+#include "support/temp_dir.h"
 #include "text/format.h"
 
 namespace vek::test {
 
 // Makes a new temporary directory the current one for the test's lifetime.
-class ScratchDir {
+class ScratchDir : public InTempDir {
  public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vekrec.XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(path_);
-  }
-  ~ScratchDir() {
-    std::filesystem::current_path(previous_);
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-  std::filesystem::path previous_;
+  ScratchDir() : InTempDir("vekrec.") {}
 };
 
 struct RecordsEnv : DoorFixture {

@@ -14,27 +14,11 @@
 #include "platform/files/files.h"
 #include "platform/process/program_end.h"
 #include "support/door_fixture.h"
+#include "support/temp_dir.h"
 #include "text/format.h"
 
 namespace vek::test {
 namespace {
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "veksideXXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern + "/";
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string File(const std::string& name) const { return path_ + name; }
-
- private:
-  std::string path_;
-};
 
 std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -104,7 +88,7 @@ TEST(SysopFeedback, AppendsTheBlock) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    TempDir dir;
+    TempDir dir("vekside");
     std::string comments = dir.File("COMMENTS.TXT");
     std::ofstream(comments, std::ios::binary) << "Earlier block\r\n";
     DoorFixture f;

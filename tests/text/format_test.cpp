@@ -9,6 +9,7 @@
 
 #include "platform/process/program_end.h"
 #include "support/fakes.h"
+#include "support/temp_dir.h"
 
 namespace vek {
 namespace {
@@ -157,21 +158,14 @@ TEST(DateHelpers, DayNumbersWeekdaysAndLeapYears) {
 
 class ActivityLog : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("vek_log_" + std::to_string(getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  test::TempDir scratch_{"vek_log_"};
   std::string Slurp(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
   }
-  std::filesystem::path dir_;
+  std::filesystem::path dir_ = scratch_.Path();
 };
 
 TEST_F(ActivityLog, AppendsStampedAndPlainLines) {

@@ -16,6 +16,7 @@
 
 #include "platform/process/program_end.h"
 #include "support/fakes.h"
+#include "support/temp_dir.h"
 #include "transport/mail_context.h"
 #include "transport/netmail_message.h"
 
@@ -23,12 +24,7 @@ namespace vek::test {
 
 class MailTest : public ::testing::Test {
  protected:
-  // A short directory name: a message subject holds the archive's whole path.
   void SetUp() override {
-    static int count = 0;
-    dir_ = std::filesystem::temp_directory_path() /
-           ("vm" + std::to_string(getpid()) + "_" + std::to_string(++count));
-    std::filesystem::remove_all(dir_);
     for (const char* dir :
          {"bbs/INFILES", "bbs/OUTFILES", "bbs/OUTZIP", "bbs/INZIP", "netmail", "inbound"})
       std::filesystem::create_directories(dir_ / dir);
@@ -61,7 +57,6 @@ class MailTest : public ::testing::Test {
   void TearDown() override {
     std::filesystem::current_path(saved_cwd_);
     setenv("PATH", saved_path_.c_str(), 1);
-    std::filesystem::remove_all(dir_);
   }
 
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
@@ -104,7 +99,9 @@ class MailTest : public ::testing::Test {
     return std::find(log.begin(), log.end(), text) != log.end();
   }
 
-  std::filesystem::path dir_;
+  // A short directory name: a message subject holds the archive's whole path.
+  TempDir scratch_{"vm"};
+  std::filesystem::path dir_ = scratch_.Path();
   FakeClock clock{DateTime{2001, 1, 5, 9, 7, 3, 0}};
   MailContext context;
   std::vector<std::string> log;

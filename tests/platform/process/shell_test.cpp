@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "caught_signal.h"
+#include "support/temp_dir.h"
 
 namespace vek {
 namespace {
@@ -44,12 +45,7 @@ class Env {
 
 class Shell : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char dir_template[] = "/tmp/vekshellXXXXXX";
-    ASSERT_NE(mkdtemp(dir_template), nullptr);
-    dir_ = dir_template;
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+  test::TempDir scratch_{"vekshell"};
 
   // A stand-in interpreter that notes how many arguments it got.
   std::string Script(const std::string& name, const std::string& body) {
@@ -65,7 +61,7 @@ class Shell : public ::testing::Test {
     return args;
   }
 
-  std::string dir_;
+  std::string dir_ = scratch_.Path().string();
 };
 
 TEST_F(Shell, RunsComspecElseShellWithoutArguments) {

@@ -18,27 +18,15 @@
 #include <string>
 
 #include "support/fakes.h"
+#include "support/temp_dir.h"
 
 namespace vek::test {
 namespace {
 
 // Runs a test in a fresh directory of its own, as the door runs in its door directory.
-class InScratchDir {
+class InScratchDir : public InTempDir {
  public:
-  InScratchDir() {
-    char tmpl[] = "/tmp/vekseatXXXXXX";
-    dir_ = mkdtemp(tmpl);
-    old_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
-  }
-  ~InScratchDir() {
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
-  }
-
- private:
-  std::string dir_;
-  std::filesystem::path old_;
+  InScratchDir() : InTempDir("vekseat") {}
 };
 
 std::string Message(char type, std::string_view payload) {
