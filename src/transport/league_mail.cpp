@@ -172,10 +172,10 @@ std::vector<std::string> AttachmentCandidates(const MailContext& context,
                                               const std::string& name) {
   std::vector<std::pair<long, std::string>> numbered;
   const std::string upper = UpperCase(name);
-  for (const std::string& entry : MatchingNames(context.inbound_dir, name + ".*")) {
-    const std::string rest = UpperCase(entry).substr(0, upper.size()) == upper
-                                 ? entry.substr(std::min(entry.size(), upper.size() + 1))
-                                 : std::string();
+  for (const std::string& entry : MatchingNames(context.inbound_dir, "*")) {
+    const bool numbered_name = entry.size() > upper.size() + 1 && entry[upper.size()] == '.' &&
+                               UpperCase(entry.substr(0, upper.size())) == upper;
+    const std::string rest = numbered_name ? entry.substr(upper.size() + 1) : std::string();
     if (rest.empty() || rest.size() > 6 ||
         !std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; }))
       continue;
