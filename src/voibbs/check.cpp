@@ -313,7 +313,11 @@ std::vector<CheckLine> CheckLeagueTree(const std::string& program_dir_in,
   if (IsDirectory(as_used.NetmailDir) && IsDirectory(as_used.InboundDir))
     CheckWaitingMail(report, mail);
   CheckLeagueScores(report, program_dir);
-  for (CheckLine& line : CheckLeagueLinks(config, program_dir, routes))
+  std::vector<CheckLine> links = CheckLeagueLinks(config, program_dir, routes);
+  if (all_there) {
+    for (CheckLine& line : CheckSetAside(mail)) links.push_back(std::move(line));
+  }
+  for (CheckLine& line : links)
     line.ok ? report.Ok(std::move(line.text)) : report.Fail(std::move(line.text));
   return std::move(report).Lines();
 }

@@ -9,6 +9,7 @@
 #include "text/format.h"
 #include "transport/fido_address.h"
 #include "transport/league_auth.h"
+#include "transport/netmail_message.h"
 #include "voibbs/host_intake.h"
 #include "voibbs/league_compile.h"
 
@@ -157,7 +158,48 @@ void CheckArchiveNames(std::vector<CheckLine>& lines, const std::string& program
                          std::to_string(by_name.size()) + ")");
 }
 
+// The entries of a directory under a name the nights set things aside by.
+std::vector<std::string> SetAsideEntries(const std::string& dir) {
+  std::vector<std::string> found;
+  for (const std::string& name : MatchingNames(dir, "*"))
+    if (IsSetAsideName(name) && NamedFilePresent(dir + name)) found.push_back(dir + name);
+  return found;
+}
+
 }  // namespace
+
+std::vector<CheckLine> CheckSetAside(const MailContext& mail) {
+  std::vector<CheckLine> lines;
+  for (const std::string& path : SetAsideEntries(mail.netmail_dir)) {
+    const NetmailMessage message = ReadMessage(path);
+    std::string origin;
+    for (const std::string& line : message.lines) {
+      if (size_t at = line.find("IBBS:"); at != std::string::npos) {
+        std::string rest = line.substr(at + 5);
+        // The kludge's second field is the sender it names.
+        size_t start = rest.find_first_not_of(' ');
+        size_t end = start == std::string::npos ? start : rest.find(' ', start);
+        size_t second = end == std::string::npos ? end : rest.find_first_not_of(' ', end);
+        if (second != std::string::npos)
+          origin = rest.substr(second, rest.find_first_of(" \r\n", second) - second);
+        break;
+      }
+    }
+    if (origin.empty()) continue;  // no league mail
+    Add(lines, false, "League message " + path + " from " + origin +
+                          " (as it says) was set aside by a night: refused, or its attachment "
+                          "never came (VOIBBS.LOG says which); delete it once read");
+  }
+  for (const std::string& path : SetAsideEntries(mail.inbound_dir)) {
+    Add(lines, false, path + " was set aside by a night as the attachment of a refused league "
+                             "message (VOIBBS.LOG names the message); delete it once read");
+  }
+  for (const std::string& path : SetAsideEntries(InProgramDir(mail, mail.inzip))) {
+    Add(lines, false, path + " is an archive a night refused (VOIBBS.LOG names its sender and "
+                             "why); delete it once read");
+  }
+  return lines;
+}
 
 std::vector<CheckLine> CheckLeagueLinks(const LeagueConfig& config, const std::string& program_dir,
                                         const std::vector<RouteLine>& routes) {

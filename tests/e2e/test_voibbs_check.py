@@ -161,6 +161,12 @@ def _key_mode(root):
     os.chmod(os.path.join(root, "VOIBBS.KEY"), 0o640)
 
 
+def _set_aside(root):
+    league_message(os.path.join(root, "netmail", "5.BAD"), "/hub/OUTZIP/FORGED.VO")
+    lf.write(os.path.join(root, "inbound", "FORGED.BAD"), b"PK archive")
+    lf.write(os.path.join(root, "INZIP", "NODE2.BA1"), b"PK archive")
+
+
 UNKEYED = ("League mail with %s is unauthenticated: no key in VOIBBS.KEY, so anyone may send "
            "league mail in its name")
 
@@ -214,6 +220,13 @@ NODE_CASES = [
     ("key-line", _write("VOIBBS.KEY", b"1:100/1 0123\r\n"), None,
      ["VOIBBS.KEY line 1 is not an address (zone:net/node) and a key of 64 hexadecimal digits "
       "(the jobs stop on it)"]),
+    ("set-aside", _set_aside, None,
+     ["League message {root}/netmail/5.BAD from 1:100/1 (as it says) was set aside by a night: "
+      "refused, or its attachment never came (VOIBBS.LOG says which); delete it once read",
+      "{root}/inbound/FORGED.BAD was set aside by a night as the attachment of a refused league "
+      "message (VOIBBS.LOG names the message); delete it once read",
+      "{root}/INZIP/NODE2.BA1 is an archive a night refused (VOIBBS.LOG names its sender and "
+      "why); delete it once read"]),
     ("scores", _remove("VOIBBS.DAT"), None,
      ['VOIBBS.DAT not found: the door\'s league scores say "InterBBS Score File Not Found" (run '
       "VOIBBS reset once)"]),
