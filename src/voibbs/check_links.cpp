@@ -103,7 +103,8 @@ void CheckBindings(std::vector<CheckLine>& lines, const LeagueConfig& config,
   }
   // One address for two numbers: each number's files are refused until one goes.
   std::vector<std::string> reported;
-  for (const auto& [number, b] : first) {
+  for (const auto& entry : first) {
+    const Binding* b = entry.second;
     const std::vector<int> numbers = NumbersBoundTo(bindings, b->address);
     if (numbers.size() < 2 ||
         std::any_of(reported.begin(), reported.end(),
