@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/files/ascii_case.h"
@@ -130,8 +131,8 @@ LinkKeys ReadLinkKeys(const std::string& program_dir) {
   if (path.empty()) return {};
   std::string text;
   unsigned mode = 0;
+  // Something under the name that is no readable file is a fault, never "no keys".
   const int err = ReadFileWithMode(path, text, mode);
-  if (err == 2 && !NamedFilePresent(path)) return {};
   LinkKeys keys;
   if (err == 0) keys = ParseLinkKeys(text);
   sodium_memzero(text.data(), text.size());

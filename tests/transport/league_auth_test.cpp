@@ -89,11 +89,15 @@ TEST_F(LeagueAuthFiles, AKeyFileOthersMayUseIsAFaultAndAJobStopsOnIt) {
             "VOIBBS.KEY holds the league's link keys but its group or others may use it (mode "
             "640): chmod 600 VOIBBS.KEY!!!");
   EXPECT_EQ(log[0].find(kKeyHex), std::string::npos);
-  // No file: no keys, no fault.
+  // No file: no keys, no fault; a directory under its name is one.
   std::filesystem::remove(path);
   const LinkKeys none = ReadLinkKeys(context.program_dir);
   EXPECT_FALSE(none.present);
   EXPECT_TRUE(none.faults.empty());
+  std::filesystem::create_directory(path);
+  const LinkKeys odd = ReadLinkKeys(context.program_dir);
+  ASSERT_EQ(odd.faults.size(), 1u);
+  EXPECT_EQ(odd.faults[0], "VOIBBS.KEY cannot be read (DOS error 2)");
 }
 
 TEST_F(LeagueAuthFiles, SerialsGrowPerLinkAndKind) {
