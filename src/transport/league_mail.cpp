@@ -252,8 +252,10 @@ bool TakeLeagueMessage(const MailContext& context, const std::string& message_pa
   }
   if (key) {
     const std::optional<FidoAddress> own = ParseFidoAddress(context.own_address);
+    // A file larger than any archive the league takes is not read for its proof.
     auto holds = std::find_if(candidates.begin(), candidates.end(), [&](const std::string& c) {
-      return own && ProofHolds(key->key, key->address, *own, *carried, name, c);
+      return own && NamedFileSize(c) <= static_cast<int64_t>(kMaxArchiveTotalSize) &&
+             ProofHolds(key->key, key->address, *own, *carried, name, c);
     });
     if (holds == candidates.end()) {
       notes.claimed.pop_back();
