@@ -7,6 +7,7 @@
 #include "platform/files/files.h"
 #include "platform/files/work_dirs.h"
 #include "transport/fido_address.h"
+#include "transport/league_auth.h"
 #include "transport/file_moves.h"
 #include "transport/mail_output.h"
 #include "transport/netmail_message.h"
@@ -129,6 +130,13 @@ std::string SenderText(const std::string& sender) {
   return sender.empty() ? "an unknown sender" : Printable(sender);
 }
 
+// What one scan saw of attachments: the names of the messages it refused,
+// and of those it took or left waiting.
+struct ScanNotes {
+  std::vector<std::string> refused;
+  std::vector<std::string> claimed;
+};
+
 // A league message whose attachment is not in the inbound directory: when
 // a run killed after taking it left its archive in INZIP, it was taken and
 // goes; else it waits for its file, up to seven days, and is then moved
@@ -156,32 +164,164 @@ void AttachmentMissing(const MailContext& context, const std::string& message_pa
   }
 }
 
+// The files of the inbound directory that may be a message's attachment
+// `name`: the name itself (any letter case) first, then the names a mailer
+// gives a second file of that name (NAME.1, NAME.2, ... by number); regular
+// files only.
+std::vector<std::string> AttachmentCandidates(const MailContext& context,
+                                              const std::string& name) {
+  std::vector<std::pair<long, std::string>> numbered;
+  const std::string upper = UpperCase(name);
+  for (const std::string& entry : MatchingNames(context.inbound_dir, "*")) {
+    const bool numbered_name = entry.size() > upper.size() + 1 && entry[upper.size()] == '.' &&
+                               UpperCase(entry.substr(0, upper.size())) == upper;
+    const std::string rest = numbered_name ? entry.substr(upper.size() + 1) : std::string();
+    if (rest.empty() || rest.size() > 6 ||
+        !std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      continue;
+    if (IsPlainFile(context.inbound_dir + entry)) numbered.emplace_back(std::stol(rest), entry);
+  }
+  std::sort(numbered.begin(), numbered.end());
+  std::vector<std::string> candidates;
+  if (std::string exact = FindFileNoCase(context.inbound_dir, name);
+      !exact.empty() && IsPlainFile(exact))
+    candidates.push_back(exact);
+  for (const auto& [number, entry] : numbered) candidates.push_back(context.inbound_dir + entry);
+  return candidates;
+}
+
+// A league message refused for what it carries: set aside where no tosser
+// reads it (N.BAD, ...), logged with the sender it names; its attachment's
+// name is noted for the end of the scan.
+void RefuseMessage(const MailContext& context, const std::string& message_path,
+                   const std::string& origin, const std::string& name, const std::string& why,
+                   ScanNotes& notes) {
+  SetAsideResult aside = SetAsideDamaged(message_path, [](const std::string&) { return true; });
+  const std::string kept = aside.outcome == SetAside::kMoved
+                               ? "set aside as " + aside.kept_as
+                               : "could not be set aside (DOS error " +
+                                     std::to_string(aside.error) + ")";
+  ShowAndLog(context, "League message " + message_path + " from " + Printable(origin) +
+                          " is refused: " + why + ": " + kept);
+  notes.refused.push_back(UpperCase(name));
+}
+
 // Takes one message that is league mail for this BBS from the right sender:
 // the attachment is copied into INZIP with a note of its sender beside it,
-// then the attachment and the message are deleted.
-void TakeLeagueMessage(const MailContext& context, const std::string& message_path,
-                       const std::string& name, const std::string& origin,
+// then the attachment and the message are deleted. On a link with a key the
+// message must carry a proof that holds for one of the files that may be
+// its attachment, with a serial above the last taken from that sender.
+bool TakeLeagueMessage(const MailContext& context, const std::string& message_path,
+                       const NetmailMessage& message, const std::string& name,
+                       const std::string& origin, const LinkKey* key, ScanNotes& notes,
                        std::vector<std::string>* taken) {
-  std::string source = FindFileNoCase(context.inbound_dir, name);
-  if (source.empty()) source = context.inbound_dir + name;
+  const std::vector<std::string> candidates = AttachmentCandidates(context, name);
+  std::string source = candidates.empty() ? context.inbound_dir + name : candidates.front();
   std::string target = InProgramDir(context, context.inzip) + UpperCase(name);
-  ShowLine(context, "Copying " + source + " to " + target);
-  if (!IsPlainFile(source)) {
-    AttachmentMissing(context, message_path, source, name, origin);
-    return;
+  std::optional<CarriedProof> carried;
+  if (key) {
+    carried = FindProof(message);
+    if (!carried) {
+      RefuseMessage(context, message_path, origin, name,
+                    "it carries no proof of its sender, and the link to " + Printable(origin) +
+                        " has a key in " + kLinkKeysName,
+                    notes);
+      return false;
+    }
+    const uint64_t last = LastSerial(context.program_dir, SerialKind::kTaken, key->address);
+    if (carried->serial <= last) {
+      // The very message a run killed after taking it left behind.
+      if (carried->serial == last && IsPlainFile(target) &&
+          SameFidoAddress(ReadSenderNote(context, UpperCase(name)), origin)) {
+        AttachmentMissing(context, message_path, source, name, origin);
+        return true;
+      }
+      RefuseMessage(context, message_path, origin, name,
+                    "its serial " + std::to_string(carried->serial) +
+                        " is not above the last one taken from " + Printable(origin) + " (" +
+                        std::to_string(last) + "): an old message sent again",
+                    notes);
+      return false;
+    }
   }
-  // INZIP holds names in capitals: another sender's archive of the same name
-  // taken before is unpacked first, and this message waits for the next run.
-  // One without its note is what a run killed while taking it left.
+  notes.claimed.push_back(UpperCase(name));
+  if (candidates.empty()) {
+    ShowLine(context, "Copying " + source + " to " + target);
+    AttachmentMissing(context, message_path, source, name, origin);
+    return true;
+  }
+  if (key) {
+    const std::optional<FidoAddress> own = ParseFidoAddress(context.own_address);
+    // A file larger than any archive the league takes is not read for its proof.
+    auto holds = std::find_if(candidates.begin(), candidates.end(), [&](const std::string& c) {
+      return own && NamedFileSize(c) <= static_cast<int64_t>(kMaxArchiveTotalSize) &&
+             ProofHolds(key->key, key->address, *own, *carried, name, c);
+    });
+    if (holds == candidates.end()) {
+      notes.claimed.pop_back();
+      RefuseMessage(context, message_path, origin, name,
+                    "its proof does not hold for " + Printable(name) +
+                        (candidates.size() > 1 ? " nor for the other files of that name" : "") +
+                        " (the key of " + kLinkKeysName + " is not the sender's, or the message "
+                        "or archive was changed)",
+                    notes);
+      return false;
+    }
+    source = *holds;
+  } else if (candidates.size() > 1 && context.archive_is_senders) {
+    auto senders = std::find_if(candidates.begin(), candidates.end(), [&](const std::string& c) {
+      return context.archive_is_senders(c, origin);
+    });
+    if (senders != candidates.end()) source = *senders;
+  }
+  if (BaseNameOf(source) != BaseNameOf(FindFileNoCase(context.inbound_dir, name))) {
+    ShowAndLog(context, "League message " + message_path + " from " + Printable(origin) +
+                            ": its archive " + Printable(name) + " came in as " +
+                            Printable(BaseNameOf(source)) +
+                            " (another file of that name came first): taken from there");
+  }
+  ShowLine(context, "Copying " + source + " to " + target);
+  // INZIP holds names in capitals: another sender's archive of the same
+  // name taken before (two downlinks whose archive names collide) leaves
+  // this one a name of its own beside it. One without its note is what a
+  // run killed while taking it left.
   if (const std::string holder = ReadSenderNote(context, UpperCase(name));
       IsPlainFile(target) && !holder.empty() && !SameFidoAddress(holder, origin)) {
+    const std::string inzip = InProgramDir(context, context.inzip);
+    const std::string upper = UpperCase(name);
+    const size_t dot = upper.find_last_of('.');
+    const std::string stem = dot == std::string::npos ? upper : upper.substr(0, dot);
+    const std::string ext = dot == std::string::npos ? "" : upper.substr(dot);
+    std::string free_name;
+    for (int k = 1; k <= 9 && free_name.empty(); ++k) {
+      const std::string candidate = stem + "~" + std::to_string(k) + ext;
+      if (FindFileNoCase(inzip, candidate).empty() &&
+          FindFileNoCase(inzip, candidate + kSenderNote).empty())
+        free_name = candidate;
+    }
+    if (free_name.empty()) {
+      ShowAndLog(context, "League message " + message_path + " from " + Printable(origin) + ": " +
+                              target + " holds an archive from " + SenderText(holder) +
+                              ": left for the next run");
+      notes.claimed.push_back(UpperCase(name));
+      return true;
+    }
     ShowAndLog(context, "League message " + message_path + " from " + Printable(origin) + ": " +
-                            target + " holds an archive from " + SenderText(holder) +
-                            ": left for the next run");
-    return;
+                            target + " holds an archive of that name from " +
+                            SenderText(holder) + ": taken as " + inzip + free_name);
+    target = inzip + free_name;
   }
   int rc = CopyFile(source, target);
-  if (rc == 0) rc = ReplaceFile(SenderNotePath(context, UpperCase(name)), origin) == 0 ? 0 : 1;
+  if (rc == 0)
+    rc = ReplaceFile(InProgramDir(context, context.inzip) + BaseNameOf(target) + kSenderNote,
+                     origin) == 0
+             ? 0
+             : 1;
+  // The serial is spent once the archive is in INZIP: the same message
+  // never brings it again.
+  if (rc == 0 && key &&
+      RecordSerial(context.program_dir, SerialKind::kTaken, key->address, carried->serial) != 0)
+    rc = 1;
   ShowLine(context, "Return Code: " + std::to_string(rc));
   Log(context, "Copying " + source + " to " + target);
   Log(context, "Return code from copy: " + std::to_string(rc));
@@ -190,6 +330,27 @@ void TakeLeagueMessage(const MailContext& context, const std::string& message_pa
     DeleteIfExists(source);
     DeleteIfExists(message_path);
     ShowLine(context, "Killing: " + message_path);
+  }
+  return true;
+}
+
+// At the end of a scan: the files named by refused messages that no other
+// message of the scan named are set aside where they lie (NAME.BAD, ...),
+// so that a forged archive neither waits in the inbound directory for ever
+// nor stands in the way of the real sender's next file of that name.
+void SetAsideRefusedAttachments(const MailContext& context, const ScanNotes& notes) {
+  std::vector<std::string> done;
+  for (const std::string& name : notes.refused) {
+    if (std::find(notes.claimed.begin(), notes.claimed.end(), name) != notes.claimed.end() ||
+        std::find(done.begin(), done.end(), name) != done.end())
+      continue;
+    done.push_back(name);
+    for (const std::string& file : AttachmentCandidates(context, name)) {
+      SetAsideResult aside = SetAsideDamaged(file, [](const std::string&) { return true; });
+      if (aside.outcome == SetAside::kMoved)
+        ShowAndLog(context, "Attachment " + file + " of a refused league message: set aside as " +
+                                aside.kept_as);
+    }
   }
 }
 
@@ -248,6 +409,8 @@ std::string InProgramDir(const MailContext& context, const std::string& dir) {
 bool ScanLeagueMail(const MailContext& context, const std::string& extension,
                     std::vector<std::string>* taken) {
   const Senders senders = ExpectedSenders(context);
+  const LinkKeys keys = LoadLinkKeys(context);
+  ScanNotes notes;
   const std::string door = UpperCase(context.door_name);
   bool found = false;
   for (const std::string& file : MessageFiles(context.netmail_dir)) {
@@ -284,29 +447,31 @@ bool ScanLeagueMail(const MailContext& context, const std::string& extension,
                               name + ", a name kept for INZIP's own files: left alone");
       continue;
     }
-    found = true;
-    TakeLeagueMessage(context, path, name, origin, taken);
+    // A refused message is no league mail for this BBS.
+    if (TakeLeagueMessage(context, path, message, name, origin, keys.For(origin), notes, taken))
+      found = true;
   }
+  SetAsideRefusedAttachments(context, notes);
   UnpackArchives(context, extension);
   return found;
 }
 
 namespace {
 
-// True when a message that has not gone yet (in the netmail directory, Local and
-// not Sent) already carries this attachment to this address: a run killed
-// after writing it, run again, packs into the same archive, which that
-// message then carries.
-bool MessageWaiting(const MailContext& context, const std::string& attachment,
-                    const std::string& destination) {
+// The message that has not gone yet (in the netmail directory, Local and
+// not Sent) and already carries this attachment to this address, "" when
+// there is none: a run killed after writing it, run again, packs into the
+// same archive, which that message then carries.
+std::string MessageWaiting(const MailContext& context, const std::string& attachment,
+                           const std::string& destination) {
   const HeaderNetNode to = HeaderAddress(destination);
   for (const std::string& file : MessageFiles(context.netmail_dir)) {
     const NetmailMessage m = ReadMessage(context.netmail_dir + file);
     if (m.subject == attachment && (m.attribute & msg_attr::kLocal) && m.dest_net == to.net &&
         m.dest_node == to.node && UpperCase(m.to) == UpperCase(context.door_name))
-      return true;
+      return context.netmail_dir + file;
   }
-  return false;
+  return {};
 }
 
 // Empties OUTFILES, keeping the directory itself; one that holds the
@@ -324,12 +489,36 @@ void EmptyOutfiles(const MailContext& context) {
 
 namespace {
 
+// The proof line for the message that carries `attachment` to
+// `destination`, "" on a link without a key. Its serial is spent before the
+// message is written, so no two messages ever carry one serial.
+std::string ProofLineFor(const MailContext& context, const LinkKeys& keys,
+                         const std::string& attachment, const std::string& destination) {
+  const LinkKey* key = keys.For(destination);
+  if (!key) return {};
+  const std::optional<FidoAddress> own = ParseFidoAddress(context.own_address);
+  if (!own) {
+    const std::string text = "Net address " + Printable(context.own_address) +
+                             " is not a whole zone:net/node address: the message to " +
+                             destination + " cannot carry its proof";
+    ShowLine(context, text);
+    LogFatal(context, text);
+  }
+  const uint64_t serial = NextSerial(context.program_dir, key->address, context.clock->Now());
+  const std::optional<ProofBytes> proof =
+      LeagueProof(key->key, *own, key->address, serial, BaseNameOf(attachment), attachment);
+  if (!proof) RunTimeError(kDosFileNotFound);
+  if (int err = RecordSerial(context.program_dir, SerialKind::kSent, key->address, serial))
+    RunTimeError(err);
+  return ProofLine(serial, *proof);
+}
+
 // SendLeagueFiles; with `packed`, the path of an archive already packed from
 // the same OUTFILES, whose copy serves under this archive name (packed anew
 // only when the copy fails). Gives the attachment's path.
-std::string SendArchive(const MailContext& context, const std::string& archive_name,
-                        bool delete_outgoing, bool crash, const std::string& destination,
-                        const std::string& packed) {
+std::string SendArchive(const MailContext& context, const LinkKeys& keys,
+                        const std::string& archive_name, bool delete_outgoing, bool crash,
+                        const std::string& destination, const std::string& packed) {
   const std::string status = crash ? "Crash" : "Hold";
   ClearWindow(context);
   ShowAndLog(context, "Sending " + UpperCase(archive_name) + " to " + destination + " with " +
@@ -357,8 +546,19 @@ std::string SendArchive(const MailContext& context, const std::string& archive_n
     ShowLine(context, attachment + " doesn't exist!");
     LogFatal(context, attachment + " doesn't exist!");
   }
-  if (!MessageWaiting(context, attachment, destination))
-    WriteLeagueMessage(context, attachment, destination, crash);
+  const std::string proof = ProofLineFor(context, keys, attachment, destination);
+  if (const std::string waiting = MessageWaiting(context, attachment, destination);
+      waiting.empty()) {
+    WriteLeagueMessage(context, attachment, destination, crash, proof);
+  } else if (!proof.empty()) {
+    // The archive was packed again: the waiting message's proof is renewed with it.
+    NetmailMessage m = LeagueMessage(context, attachment, destination, crash);
+    AddProofLine(m, proof);
+    const std::vector<uint8_t> bytes = EncodeMessage(m);
+    if (int err = ReplaceFile(waiting, std::string_view(reinterpret_cast<const char*>(bytes.data()),
+                                                        bytes.size())))
+      RunTimeError(err);
+  }
   return attachment;
 }
 
@@ -389,7 +589,8 @@ std::vector<WaitingLeagueMessage> WaitingLeagueMessages(const MailContext& conte
 
 void SendLeagueFiles(const MailContext& context, const std::string& archive_name,
                      bool delete_outgoing, bool crash, const std::string& destination) {
-  SendArchive(context, archive_name, delete_outgoing, crash, destination, {});
+  const LinkKeys keys = LoadLinkKeys(context);
+  SendArchive(context, keys, archive_name, delete_outgoing, crash, destination, {});
 }
 
 namespace {
@@ -451,10 +652,11 @@ std::vector<RouteLine> ProcessRoutes(const MailContext& context, const std::stri
     LogFatal(context, error);
   }
   // Every downlink gets the same OUTFILES: packed for the first, copied for the others.
+  const LinkKeys keys = LoadLinkKeys(context);
   std::vector<RouteLine> sent;
   std::string packed;
   for (const RouteLine& route : routes) {
-    packed = SendArchive(context, route.archive + "." + extension, false, route.crash,
+    packed = SendArchive(context, keys, route.archive + "." + extension, false, route.crash,
                          route.address, packed);
     sent.push_back(route);
   }

@@ -66,6 +66,11 @@ struct MailContext {
   // Looks at each unpacked archive before its files go to INFILES (the
   // host's rules for what a node may send); without one, every file goes.
   std::function<UnpackReview(const UnpackedArchive&)> review_unpacked;
+  // Whether an archive file (a path in the inbound directory) is by its
+  // contents the named sender's (the host's bindings of BBS numbers): used
+  // to tell apart two files of one name from senders without a key.
+  std::function<bool(const std::string& archive_path, const std::string& sender)>
+      archive_is_senders;
 
   // The host is the BBS whose own address equals its hub's (exactly).
   bool IsHost() const { return own_address == hub_address; }

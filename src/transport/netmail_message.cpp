@@ -310,11 +310,19 @@ void CheckAttachmentPath(const MailContext& context, const std::string& archive_
   LogFatal(context, text);
 }
 
+void AddProofLine(NetmailMessage& message, const std::string& proof_line) {
+  auto tid = std::find_if(message.lines.begin(), message.lines.end(),
+                          [](const std::string& line) { return line.starts_with("\x01TID"); });
+  message.lines.insert(tid == message.lines.end() ? tid : tid + 1, proof_line);
+}
+
 std::string WriteLeagueMessage(const MailContext& context, const std::string& archive_path,
-                               const std::string& destination, bool crash) {
+                               const std::string& destination, bool crash,
+                               const std::string& proof_line) {
   CheckAttachmentPath(context, archive_path);
-  return StoreMessage(context.netmail_dir,
-                      EncodeMessage(LeagueMessage(context, archive_path, destination, crash)));
+  NetmailMessage message = LeagueMessage(context, archive_path, destination, crash);
+  if (!proof_line.empty()) AddProofLine(message, proof_line);
+  return StoreMessage(context.netmail_dir, EncodeMessage(message));
 }
 
 }  // namespace vek

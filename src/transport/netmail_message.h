@@ -80,10 +80,15 @@ NetmailMessage LeagueMessage(const MailContext& context, const std::string& arch
 // name no file. A longer path is shown and logged as fatal.
 void CheckAttachmentPath(const MailContext& context, const std::string& archive_path);
 
-// Writes the league message as the next "<n>.msg" of the netmail directory.
-// The archive path is checked first (CheckAttachmentPath). Returns the
-// message file's path.
+// Writes the league message as the next "<n>.msg" of the netmail directory,
+// with the link's proof line (league_auth.h) when one is given. The archive
+// path is checked first (CheckAttachmentPath). Returns the message file's
+// path.
 std::string WriteLeagueMessage(const MailContext& context, const std::string& archive_path,
-                               const std::string& destination, bool crash);
+                               const std::string& destination, bool crash,
+                               const std::string& proof_line = {});
+
+// Puts a proof line among a league message's kludges, after its TID line.
+void AddProofLine(NetmailMessage& message, const std::string& proof_line);
 
 }  // namespace vek

@@ -14,6 +14,7 @@
 #include "transport/mail_context.h"
 #include "transport/netmail_message.h"
 #include "transport/programs.h"
+#include "voibbs/check_links.h"
 #include "voibbs/job_mail.h"
 #include "voibbs/league_config.h"
 #include "voibbs/league_compile.h"
@@ -312,6 +313,12 @@ std::vector<CheckLine> CheckLeagueTree(const std::string& program_dir_in,
   if (IsDirectory(as_used.NetmailDir) && IsDirectory(as_used.InboundDir))
     CheckWaitingMail(report, mail);
   CheckLeagueScores(report, program_dir);
+  std::vector<CheckLine> links = CheckLeagueLinks(config, program_dir, routes);
+  if (all_there) {
+    for (CheckLine& line : CheckSetAside(mail)) links.push_back(std::move(line));
+  }
+  for (CheckLine& line : links)
+    line.ok ? report.Ok(std::move(line.text)) : report.Fail(std::move(line.text));
   return std::move(report).Lines();
 }
 

@@ -1,5 +1,7 @@
 #include "voibbs/host_intake.h"
 
+#include <algorithm>
+#include <span>
 #include <vector>
 
 #include "league/league_files.h"
@@ -7,6 +9,8 @@
 #include "platform/process/program_end.h"
 #include "text/format.h"
 #include "transport/fido_address.h"
+#include "transport/league_mail.h"
+#include "transport/zip_listing.h"
 
 namespace vek {
 namespace {
@@ -22,6 +26,16 @@ std::vector<std::string_view> Words(std::string_view line) {
     at = end == std::string_view::npos ? line.size() : end;
   }
   return words;
+}
+
+// True when the address is a downlink of the program directory's ROUTE.CFG.
+bool IsRouteDownlink(const std::string& program_dir, const std::string& address) {
+  const std::string path = FindFileNoCase(program_dir, "ROUTE.CFG");
+  std::string text;
+  if (path.empty() || ReadWholeFile(path, text) != 0) return false;
+  for (const RouteLine& route : ParseRoutes(text))
+    if (route.error.empty() && SameFidoAddress(route.address, address)) return true;
+  return false;
 }
 
 }  // namespace
@@ -42,14 +56,61 @@ std::optional<int> DailyFileNumber(std::string_view name) {
 }
 
 std::string BoundAddress(std::string_view text, int number) {
+  for (const Binding& binding : ReadBindings(text))
+    if (binding.number == number) return binding.address;
+  return {};
+}
+
+std::vector<Binding> ReadBindings(std::string_view text) {
+  std::vector<Binding> bindings;
+  int number = 0;
   while (!text.empty()) {
     size_t end = text.find_first_of("\r\n");
     std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    // A line ends at CR, LF or CR LF.
+    text = end == std::string_view::npos
+               ? std::string_view{}
+               : text.substr(end + (text.substr(end, 2) == "\r\n" ? 2 : 1));
+    ++number;
     std::vector<std::string_view> words = Words(line);
-    if (words.size() >= 2 && words[0] == std::to_string(number)) return std::string(words[1]);
+    if (words.size() < 2) continue;
+    std::optional<int> n = DailyFileNumber("OIL-" + std::string(words[0]) + ".DAT");
+    if (n) bindings.push_back({*n, std::string(words[1]), number});
   }
-  return {};
+  return bindings;
+}
+
+std::vector<int> NumbersBoundTo(const std::vector<Binding>& bindings, std::string_view address) {
+  std::vector<int> numbers;
+  for (const Binding& binding : bindings) {
+    if (SameFidoAddress(binding.address, address) &&
+        std::find(numbers.begin(), numbers.end(), binding.number) == numbers.end())
+      numbers.push_back(binding.number);
+  }
+  return numbers;
+}
+
+bool ArchiveIsSenders(const std::string& program_dir, const std::string& archive_path,
+                      const std::string& sender) {
+  const int64_t size = NamedFileSize(archive_path);
+  if (size < 0 || size > static_cast<int64_t>(kMaxArchiveTotalSize)) return false;
+  std::string bytes;
+  if (ReadWholeFile(archive_path, bytes) != 0) return false;
+  const std::optional<std::vector<ZipEntry>> entries =
+      ListZip(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+  if (!entries) return false;
+  std::optional<int> number;
+  for (const ZipEntry& entry : *entries) {
+    if (std::optional<int> n = DailyFileNumber(entry.name)) {
+      if (number) return false;
+      number = n;
+    }
+  }
+  if (!number) return false;
+  std::string text;
+  ReadWholeFile(program_dir + kDailySourcesName, text);
+  const std::string bound = BoundAddress(text, *number);
+  return !bound.empty() && SameFidoAddress(bound, sender);
 }
 
 UnpackReview ReviewNodeArchive(LeagueUtility& u, const UnpackedArchive& archive) {
@@ -83,9 +144,30 @@ UnpackReview ReviewNodeArchive(LeagueUtility& u, const UnpackedArchive& archive)
   const std::string sources = u.ProgramDir() + kDailySourcesName;
   std::string text;
   ReadWholeFile(sources, text);  // none yet: nothing is bound
+  const std::vector<Binding> bindings = ReadBindings(text);
   const std::string bound = BoundAddress(text, number);
+  const std::vector<int> senders_numbers = NumbersBoundTo(bindings, archive.sender);
+  if (senders_numbers.size() > 1) {
+    std::string numbers;
+    for (int n : senders_numbers) numbers += (numbers.empty() ? "" : " and ") + std::to_string(n);
+    review.refusal = file + ": " + archive.sender + " is bound to BBS " + numbers + " in " +
+                     kDailySourcesName + ", and one address sends for one BBS only";
+    return review;
+  }
   if (bound.empty()) {
-    // The first address to deliver a BBS's file is bound to its number.
+    if (!senders_numbers.empty()) {
+      review.refusal = file + ": " + archive.sender + " is bound to BBS " +
+                       std::to_string(senders_numbers.front()) + " in " + kDailySourcesName +
+                       ", and one address sends for one BBS only";
+      return review;
+    }
+    if (!IsRouteDownlink(u.ProgramDir(), archive.sender)) {
+      review.refusal = file + ": BBS " + std::to_string(number) + " is bound to no address in " +
+                       kDailySourcesName + ", and " + archive.sender +
+                       " is no ROUTE.CFG downlink to bind it to";
+      return review;
+    }
+    // Not declared yet: the first downlink to deliver a BBS's file is bound to its number.
     CheckIo(AppendLine(sources, std::to_string(number) + " " + archive.sender));
     u.WriteLeagueLog(file + " from " + archive.sender + ": BBS " + std::to_string(number) +
                      " bound to " + archive.sender + " in " + kDailySourcesName);

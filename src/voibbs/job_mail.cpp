@@ -36,6 +36,9 @@ MailContext JobMailContext(LeagueUtility& utility, ChildOutputWindow* window) {
     mail.review_unpacked = [&utility](const UnpackedArchive& archive) {
       return ReviewNodeArchive(utility, archive);
     };
+    mail.archive_is_senders = [&utility](const std::string& archive, const std::string& sender) {
+      return ArchiveIsSenders(utility.ProgramDir(), archive, sender);
+    };
   }
   return mail;
 }

@@ -5,6 +5,9 @@ VOIBBS.DAT (one 4989-byte record with its integrity sum) and MASTIBBS.DAT
 own codecs so that a test shows the two agree.
 """
 
+import base64
+import hashlib
+import hmac
 import os
 import struct
 
@@ -183,8 +186,24 @@ def daily_file(entries, date="07/12/26", all_time=("", 0), last_month=("", 0)):
     return data
 
 
+def write_keys(bbs, keys, mode=0o600):
+    """VOIBBS.KEY in a program directory: one "address key" line per link."""
+    path = os.path.join(bbs, "VOIBBS.KEY")
+    write(path, "".join("%s %s\r\n" % item for item in keys.items()).encode())
+    os.chmod(path, mode)
+
+
+def proof_line(key, orig, dest, serial, archive_name, archive):
+    """The VOAUTH kludge a sender on a keyed link writes: HMAC-SHA256 under the
+    link's key (hexadecimal) over the addresses, serial, archive name and bytes."""
+    covered = ("VOIBBS league mail 1\n%s\n%s\n%d\n%s\n" % (
+        orig, dest, serial, archive_name.upper())).encode() + archive
+    mac = hmac.new(bytes.fromhex(key), covered, hashlib.sha256).digest()
+    return "\x01VOAUTH: %d %s\n\r" % (serial, base64.urlsafe_b64encode(mac).decode().rstrip("="))
+
+
 def league_message(dest, orig, subject, intl=None, header_orig=None, header_dest=None,
-                   door="Vek Oil"):
+                   door="Vek Oil", proof=""):
     """A stored league message (FTS-0001 *.MSG) as a tosser leaves it: the IBBS
     line names `dest` and `orig`; the INTL line and the header's net/node follow
     them unless given otherwise (`intl` "" for no INTL line)."""
@@ -202,8 +221,8 @@ def league_message(dest, orig, subject, intl=None, header_orig=None, header_dest
     text = "\x01IBBS: %s %s \n\r" % (dest, orig)
     if intl:
         text += "\x01INTL %s %s \n\r" % (dest, intl)
-    text += "\x01FLAGS DIR KFS\n\r\x01TID: IBBS / %s\n\rInterBBS Score File(s) for %s " % (
-        door.upper(), door)
+    text += "\x01FLAGS DIR KFS\n\r\x01TID: IBBS / %s\n\r%sInterBBS Score File(s) for %s " % (
+        door.upper(), proof, door)
     header = (field(door, 36) + field(door, 36) + field(subject, 72) + field("12 Jul 26  01:30:00", 20) +
               struct.pack("<HHHHHH", 1, d_node, o_node, 11, o_net, d_net) + bytes(8) +
               struct.pack("<HHH", 0, 0x0191, 0))

@@ -160,6 +160,12 @@ def binkd_nodes(league, name):
     return {words[1].split("@")[0]: words[-1] for words in lines}
 
 
+def league_keys(league, name):
+    """The links of a BBS's VOIBBS.KEY: address -> key."""
+    with open(os.path.join(league, name, "VOIBBS.KEY")) as f:
+        return dict(line.split() for line in f if line.strip())
+
+
 def binkd_log(league, name):
     with open(os.path.join(league, name, "fido", "log", "binkd.log")) as f:
         return f.read()
@@ -197,8 +203,8 @@ def test_example_league_plays_two_nights_through_the_night_script(example):
             assert f.read() == lf.bbs_list(LEAGUE)
         assert os.path.getsize(os.path.join(bbs, "VEKOIL.HLP")) > 0
         assert scores(league, name).sum_holds()  # the first VOIBBS reset
-        for secret in ("binkd.cfg", "crashmail.prefs"):
-            assert stat.S_IMODE(os.stat(os.path.join(bbs, "fido", secret)).st_mode) == 0o600
+        for secret in ("fido/binkd.cfg", "fido/crashmail.prefs", "VOIBBS.KEY"):
+            assert stat.S_IMODE(os.stat(os.path.join(bbs, secret)).st_mode) == 0o600
         # The callers' games of the month so far; a caller's drop file.
         write_high_scores(bbs, HighScores("07/01/26", table=TABLES[name]))
         write_door_sys(os.path.join(bbs, "drop"))
@@ -208,11 +214,12 @@ def test_example_league_plays_two_nights_through_the_night_script(example):
                                stdin=subprocess.DEVNULL, capture_output=True, text=True,
                                timeout=TIMEOUT)
         assert check.returncode == 0, check.stdout + check.stderr
-    # Each link has a password of its own, the same at both ends.
-    links = {name: binkd_nodes(league, name) for name in BBSS}
-    assert links["host"]["1:100/2"] == links["node2"]["1:100/1"]
-    assert links["host"]["1:100/3"] == links["node3"]["1:100/1"]
-    assert links["host"]["1:100/2"] != links["host"]["1:100/3"]
+    # Each link has a password and a league key of its own, the same at both ends.
+    for links in ({name: binkd_nodes(league, name) for name in BBSS},
+                  {name: league_keys(league, name) for name in BBSS}):
+        assert links["host"]["1:100/2"] == links["node2"]["1:100/1"]
+        assert links["host"]["1:100/3"] == links["node3"]["1:100/1"]
+        assert links["host"]["1:100/2"] != links["host"]["1:100/3"]
 
     # ---- Night 1 ----
     out = night(league, JULY_12)
@@ -244,6 +251,10 @@ def test_example_league_plays_two_nights_through_the_night_script(example):
     for name in BBSS:
         assert standings(league, name) == expected, name
         assert scores(league, name).date == "07/12/26"
+    # Every message came with its sender's proof, whose serial each end keeps.
+    with open(os.path.join(league, "host", "LINKSEQ.TXT")) as f:
+        taken = sorted(line.split()[:2] for line in f if line.startswith("taken "))
+    assert taken == [["taken", "1:100/2"], ["taken", "1:100/3"]]
     rows, shown, screen = door_rows(league, JULY_12, ranked)
     assert rows == shown, screen
     assert "Last updated on 07/12/26 AT 01:3" in screen[1]

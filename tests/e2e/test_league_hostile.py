@@ -330,16 +330,15 @@ def test_a_node_delivers_its_own_daily_file_only(short):
 def test_an_archive_taken_is_not_replaced_by_another_senders(short):
     site = host_site(short)
     site.mail(3, NODE3, "1000103.VO", files={"OIL-3.DAT": lf.daily_file([Entry(3, "CY", "", 1, 1, 2000)])})
-    # The same name in INZIP, which holds names in capitals.
+    # The same name in INZIP, which holds names in capitals: the second
+    # sender's archive is taken beside it under a name of its own.
     site.mail(4, NODE2, "1000103.vo", files={"OIL-2.DAT": lf.daily_file([Entry(2, "BOB", "", 1, 1, 1000)])})
     assert site.run("DAILYHOST") == 0
-    assert standings(site) == [(1, "HOSTY", 4000), (3, "CY", 2000)]
-    assert "4.msg" in site.messages()
-    assert os.path.exists(os.path.join(site.inbound, "1000103.vo"))
-    assert ("League message %s from 1:100/2: %s holds an archive from 1:100/3: left for the next "
-            "run" % (os.path.join(site.netmail, "4.msg"), site.path("INZIP", "1000103.VO"))) in site.log()
-    assert site.run("DAILYHOST") == 0
     assert standings(site) == [(1, "HOSTY", 4000), (3, "CY", 2000), (2, "BOB", 1000)]
+    assert "4.msg" not in site.messages()  # taken; the host's own messages to its downlinks are 2 and 3
+    assert ("League message %s from 1:100/2: %s holds an archive of that name from 1:100/3: "
+            "taken as %s" % (os.path.join(site.netmail, "4.msg"), site.path("INZIP", "1000103.VO"),
+                             site.path("INZIP", "1000103~1.VO"))) in site.log()
 
 
 @pytest.mark.parametrize("archive,code,logged", [

@@ -18,6 +18,7 @@ from vekterm import binary, write_crlf
 BUILD = os.path.dirname(binary("VOIBBS"))
 PATH = BUILD + ":/usr/bin:/bin"
 NODE, HUB = "1:100/2", "1:100/1"
+KEY = "5e" * 32
 
 
 def league_message(path, subject, to=NODE, sender=HUB):
@@ -45,7 +46,11 @@ def make_tree(root, host=False):
     lf.write(os.path.join(root, "VOIBBS.DAT"), lf.score_file(lf.slots({})))
     if host:
         write_crlf(os.path.join(root, "ROUTE.CFG"), ["; address;archive;C or H", NODE + ";NODE2;C"])
+        lf.write_keys(root, {NODE: KEY})
+        # The host is BBS 2 by its name: the downlink sends for BBS 1.
+        write_crlf(os.path.join(root, "DAILYSRC.TXT"), ["1 " + NODE])
     else:
+        lf.write_keys(root, {HUB: KEY})
         # The hub's message waits with its archive beside it.
         league_message(os.path.join(root, "netmail", "2.msg"), "/hub/OUTZIP/NODE2.VO")
         lf.write(os.path.join(root, "inbound", "NODE2.VO"), b"PK archive")
@@ -101,9 +106,14 @@ def test_a_good_tree_is_all_ok(root, host):
     ]
     expected.append("ROUTE.CFG: 1 downlink (1:100/2 NODE2.VO crash)" if host else
                     "1 league message waits here, none without its attachment")
+    expected.append("League mail with %s is authenticated (its key in VOIBBS.KEY, mode 600)" %
+                    ("the downlink 1:100/2" if host else "the hub 1:100/1"))
+    if host:
+        expected += ["DAILYSRC.TXT binds BBS 1 1:100/2",
+                     "The downlinks' archive names are all different (1)"]
     for text in expected:
         assert any(line[6:].startswith(text) for line in lines), (text, lines)
-    assert len(lines) == (18 if host else 17)
+    assert len(lines) == (21 if host else 18)
 
 
 def _cfg(own=NODE, **lines_by_number):
@@ -140,6 +150,25 @@ def _outfiles_a_file(root):
 def _message_without_attachment(root):
     os.remove(os.path.join(root, "inbound", "NODE2.VO"))
 
+
+def _names_collide(root):
+    write_crlf(os.path.join(root, "ROUTE.CFG"), [NODE + ";NODE2;C", "1:100/21;NODE21;C",
+                                                 "1:100/2.1;NODE2P1;H"])
+    lf.write_keys(root, {NODE: KEY, "1:100/21": "21" * 32, "1:100/2.1": "b1" * 32})
+
+
+def _key_mode(root):
+    os.chmod(os.path.join(root, "VOIBBS.KEY"), 0o640)
+
+
+def _set_aside(root):
+    league_message(os.path.join(root, "netmail", "5.BAD"), "/hub/OUTZIP/FORGED.VO")
+    lf.write(os.path.join(root, "inbound", "FORGED.BAD"), b"PK archive")
+    lf.write(os.path.join(root, "INZIP", "NODE2.BA1"), b"PK archive")
+
+
+UNKEYED = ("League mail with %s is unauthenticated: no key in VOIBBS.KEY, so anyone may send "
+           "league mail in its name")
 
 # One broken tree per line of the report: the line or lines that fail.
 NODE_CASES = [
@@ -184,6 +213,20 @@ NODE_CASES = [
     ("attachment", _message_without_attachment, None,
      ["League message {root}/netmail/2.msg names NODE2.VO, which is not in {root}/inbound/: the "
       "night's scan leaves it, and sets it aside after 7 days"]),
+    ("no-key", _remove("VOIBBS.KEY"), None, [UNKEYED % "the hub 1:100/1"]),
+    ("key-mode", _key_mode, None,
+     ["VOIBBS.KEY holds the league's link keys but its group or others may use it (mode 640): "
+      "chmod 600 VOIBBS.KEY (the jobs stop on it)"]),
+    ("key-line", _write("VOIBBS.KEY", b"1:100/1 0123\r\n"), None,
+     ["VOIBBS.KEY line 1 is not an address (zone:net/node) and a key of 64 hexadecimal digits "
+      "(the jobs stop on it)"]),
+    ("set-aside", _set_aside, None,
+     ["League message {root}/netmail/5.BAD from 1:100/1 (as it says) was set aside by a night: "
+      "refused, or its attachment never came (VOIBBS.LOG says which); delete it once read",
+      "{root}/inbound/FORGED.BAD was set aside by a night as the attachment of a refused league "
+      "message (VOIBBS.LOG names the message); delete it once read",
+      "{root}/INZIP/NODE2.BA1 is an archive a night refused (VOIBBS.LOG names its sender and "
+      "why); delete it once read"]),
     ("scores", _remove("VOIBBS.DAT"), None,
      ['VOIBBS.DAT not found: the door\'s league scores say "InterBBS Score File Not Found" (run '
       "VOIBBS reset once)"]),
@@ -196,16 +239,38 @@ NODE_CASES = [
 
 HOST_CASES = [
     ("no-route-cfg", _remove("ROUTE.CFG"), None,
-     ["ROUTE.CFG does not exist!!! (the host's list of downlinks, in {root}/)"]),
+     ["ROUTE.CFG does not exist!!! (the host's list of downlinks, in {root}/)",
+     "DAILYSRC.TXT line 1: BBS 1 is bound to 1:100/2, which is no ROUTE.CFG downlink: its mail "
+     "is never taken"]),
     ("no-downlink", _write("ROUTE.CFG", b"; nobody yet\r\n\r\n"), None,
-     ["ROUTE.CFG lists no downlink: the league score file would go to no one"]),
+     ["ROUTE.CFG lists no downlink: the league score file would go to no one",
+     "DAILYSRC.TXT line 1: BBS 1 is bound to 1:100/2, which is no ROUTE.CFG downlink: its mail "
+     "is never taken"]),
     ("route-address", _write("ROUTE.CFG", b"; downlinks\r\n1:100;NODE2;C\r\n"), None,
-     ['ROUTE.CFG line 2: address "1:100" is not in the zone:net/node form']),
+     ['ROUTE.CFG line 2: address "1:100" is not in the zone:net/node form',
+     "DAILYSRC.TXT line 1: BBS 1 is bound to 1:100/2, which is no ROUTE.CFG downlink: its mail "
+     "is never taken"]),
     ("route-archive", _write("ROUTE.CFG", b"1:100/2;../NODE2;C\r\n"), None,
-     ['ROUTE.CFG line 1: archive name "../NODE2" is not a plain file name']),
+     ['ROUTE.CFG line 1: archive name "../NODE2" is not a plain file name',
+     "DAILYSRC.TXT line 1: BBS 1 is bound to 1:100/2, which is no ROUTE.CFG downlink: its mail "
+     "is never taken"]),
     ("route-twice", _write("ROUTE.CFG", b"1:100/2;NODE2;C\n1:100/3;node2;H\n"), None,
      ['ROUTE.CFG line 2: archive name "node2" is line 1\'s too: one downlink\'s mailer would '
-      "take the other's archive"]),
+      "take the other's archive", UNKEYED % "the downlink 1:100/3"]),
+    # Declared bindings: a number bound to no address, an address bound to two numbers.
+    ("unbound", _write("DAILYSRC.TXT", b"; none yet\r\n"), None,
+     ['BBS 1 is bound to no address in DAILYSRC.TXT: the first ROUTE.CFG downlink to deliver '
+      'OIL-1.DAT takes it (declare it with a line "1 zone:net/node")']),
+    ("bound-twice", _write("DAILYSRC.TXT", b"1 1:100/2\r\n1 1:100/3\r\n2 1:100/2\r\n"), None,
+     ["DAILYSRC.TXT line 2: BBS 1 is bound a second time, to 1:100/3 (line 1 binds it to "
+      "1:100/2, and counts)",
+      "DAILYSRC.TXT line 3: BBS 2 is this host's own number: its daily file never comes by mail",
+      "DAILYSRC.TXT binds 1:100/2 to BBS 1 and 2: an address sends for one BBS, so its files are "
+      "refused until one binding goes"]),
+    # Two downlinks whose DAILY names its archive alike (8 digits of the address).
+    ("names-collide", _names_collide, None,
+     ["1:100/21 and 1:100/2.1 both send 110021.VO: the mailer keeps the second as 110021.VO.1, "
+      "which the host tells apart only by the sender's key or binding"]),
 ]
 
 
