@@ -12,12 +12,9 @@
 #include <string_view>
 #include <vector>
 
-namespace vek {
+#include "voibbs/check_line.h"
 
-struct CheckLine {
-  bool ok = false;
-  std::string text;  // what was found, or the problem
-};
+namespace vek {
 
 // The report's items for the program directory `program_dir`, with PATH
 // as `path_list`. A VOIBBS.CFG that cannot be read is the only item then.

@@ -9,7 +9,7 @@
 
 #include "transport/league_mail.h"
 #include "transport/mail_context.h"
-#include "voibbs/check.h"
+#include "voibbs/check_line.h"
 #include "voibbs/league_config.h"
 
 namespace vek {

@@ -12,7 +12,7 @@ import subprocess
 import league_fixture as lf
 from league_fixture import Entry as LeagueEntry
 from records_fixture import HighScores, write_high_scores
-from test_door_session import write_door_sys
+from door_session import write_door_sys
 from test_example_league import (BBSS, JULY_12, TABLES, TIMEOUT, example, installed,  # noqa: F401
                                  night, standings)
 import test_example_league as tel
