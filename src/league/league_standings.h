@@ -17,9 +17,9 @@ namespace vek {
 inline constexpr std::string_view kBbsNotFoundText = "*** BBS Not Found in Master File";
 
 struct RankedPlayer {
-  int Place = 0;                        // 1-100: the entry's position in VOIBBS.DAT
-  const LeagueEntry* Entry = nullptr;   // into the score file given
-  const BbsListEntry* Bbs = nullptr;    // into the list given; null when not found
+  int Place = 0;                       // 1-100: the entry's position in VOIBBS.DAT
+  const LeagueEntry* Entry = nullptr;  // into the score file given
+  const BbsListEntry* Bbs = nullptr;   // into the list given; null when not found
 };
 
 // The used entries (name neither empty nor "ZZZ") of `scores`, best first,

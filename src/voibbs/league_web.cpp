@@ -23,12 +23,23 @@ std::string EscapeHtml(std::string_view utf8) {
   out.reserve(utf8.size());
   for (char c : utf8) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -143,12 +154,12 @@ std::string BarChart(std::string_view id, std::string_view title, const std::vec
   const int height = static_cast<int>(bars.size()) * kRow + 4;
   int64_t largest = 1;
   for (const Bar& bar : bars) largest = std::max(largest, bar.value);
-  std::string svg = "<svg class=\"chart\" id=\"" + std::string(id) +
-                    "\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " +
-                    std::to_string(kWidth) + " " + std::to_string(height) + "\" width=\"" +
-                    std::to_string(kWidth) + "\" height=\"" + std::to_string(height) +
-                    "\" role=\"img\" aria-labelledby=\"" + std::string(id) + "-title\">\n<title id=\"" +
-                    std::string(id) + "-title\">" + EscapeHtml(title) + "</title>\n";
+  std::string svg =
+      "<svg class=\"chart\" id=\"" + std::string(id) +
+      "\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + std::to_string(kWidth) + " " +
+      std::to_string(height) + "\" width=\"" + std::to_string(kWidth) + "\" height=\"" +
+      std::to_string(height) + "\" role=\"img\" aria-labelledby=\"" + std::string(id) +
+      "-title\">\n<title id=\"" + std::string(id) + "-title\">" + EscapeHtml(title) + "</title>\n";
   svg += "<rect x=\"0\" y=\"0\" width=\"" + std::to_string(kWidth) + "\" height=\"" +
          std::to_string(height) + "\" fill=\"#ffffff\"/>\n";
   for (size_t i = 0; i < bars.size(); ++i) {
@@ -186,8 +197,8 @@ std::string Head(std::string_view text, std::string_view cls = {}) {
 
 std::string LeaderItem(std::string_view id, std::string_view label, const HighScorer& scorer) {
   return "<li id=\"" + std::string(id) + "\"><span class=\"label\">" + std::string(label) +
-         "</span> <span class=\"who\">" + Html(scorer.Name) + "</span> with <span class=\"money\">$" +
-         WithCommas(scorer.Score) + "</span></li>\n";
+         "</span> <span class=\"who\">" + Html(scorer.Name) +
+         "</span> with <span class=\"money\">$" + WithCommas(scorer.Score) + "</span></li>\n";
 }
 
 std::string StandingsTable(const LeagueWebFacts& facts, const std::vector<RankedPlayer>& players) {
@@ -201,8 +212,7 @@ std::string StandingsTable(const LeagueWebFacts& facts, const std::vector<Ranked
     const bool own = facts.OwnNumber != 0 && e.LeagueNumber == facts.OwnNumber;
     html += own ? "<tr class=\"own\">" : "<tr>";
     html += Cell(std::to_string(p.Place), "num") + Cell(Html(ShownName(e.Name))) +
-            (p.Bbs != nullptr ? Cell(Html(p.Bbs->Name))
-                              : Cell(Html(kBbsNotFoundText), "missing")) +
+            (p.Bbs != nullptr ? Cell(Html(p.Bbs->Name)) : Cell(Html(kBbsNotFoundText), "missing")) +
             Cell(std::to_string(e.DaysPlayed), "num wide") +
             Cell(std::to_string(e.GamesPlayed), "num wide") + Cell(Html(e.LastPlayed), "wide") +
             Cell(WithCommas(e.Score), "num");
@@ -216,7 +226,8 @@ std::string LocalSection(const LeagueWebFacts& facts) {
                      (facts.OwnName.empty() ? std::string("This BBS") : Html(facts.OwnName)) +
                      ": this month's top ten</h2>\n";
   const auto rows = LocalTable(*facts.Local);
-  if (rows.empty()) return html + "<p class=\"empty\">No game played here this month yet.</p>\n</section>\n";
+  if (rows.empty())
+    return html + "<p class=\"empty\">No game played here this month yet.</p>\n</section>\n";
   html += "<table id=\"local-table\">\n<thead><tr>" + Head("Place", "num") + Head("Player") +
           Head("Games", "num wide") + Head("Score", "num") + "</tr></thead>\n<tbody>\n";
   for (const auto& [place, entry] : rows) {
@@ -251,7 +262,8 @@ std::string ChartsSection(const LeagueWebFacts& facts, const std::vector<RankedP
 
 std::string BbsSection(const LeagueWebFacts& facts, const std::vector<RankedPlayer>& players) {
   std::string html = "<section id=\"bbss\">\n<h2>The league's BBSs</h2>\n";
-  if (facts.Bbss.size() <= 1) return html + "<p class=\"empty\">No BBS in the league's list.</p>\n</section>\n";
+  if (facts.Bbss.size() <= 1)
+    return html + "<p class=\"empty\">No BBS in the league's list.</p>\n</section>\n";
   const std::vector<int64_t> totals = BbsScoreTotals(players, facts.Bbss);
   html += "<table id=\"bbs-table\">\n<thead><tr>" + Head("Number", "num") + Head("BBS") +
           Head("Sysop") + Head("City") + Head("Total", "num wide") + "</tr></thead>\n<tbody>\n";
@@ -265,10 +277,11 @@ std::string BbsSection(const LeagueWebFacts& facts, const std::vector<RankedPlay
 }
 
 std::string StatusSection(const LeagueWebFacts& facts) {
-  std::string html = "<section id=\"status\">\n<h2>League status</h2>\n<table id=\"status-table\">\n"
-                     "<thead><tr>" +
-                     Head("Number", "num") + Head("BBS") + Head("Last daily file taken") +
-                     Head("Nights missing", "num") + "</tr></thead>\n<tbody>\n";
+  std::string html =
+      "<section id=\"status\">\n<h2>League status</h2>\n<table id=\"status-table\">\n"
+      "<thead><tr>" +
+      Head("Number", "num") + Head("BBS") + Head("Last daily file taken") +
+      Head("Nights missing", "num") + "</tr></thead>\n<tbody>\n";
   for (const BbsStatusRow& row : facts.Status) {
     const bool missing = row.NightsMissing > 0;
     html += "<tr>" + Cell(std::to_string(row.Number), "num") +
@@ -303,7 +316,8 @@ std::string ReadBbsListFile(const std::string& path, std::vector<BbsListEntry>& 
   if (size < 0) return std::string(kBbsListMissingMessage);
   std::string data;
   if (const int err = ReadWholeFile(path, data); err != 0)
-    return std::string(kBbsListFileName) + " cannot be read (DOS error " + std::to_string(err) + ")";
+    return std::string(kBbsListFileName) + " cannot be read (DOS error " + std::to_string(err) +
+           ")";
   if (!BbsListSizeWhole(static_cast<int64_t>(data.size()))) {
     return std::string(kBbsListFileName) + " is damaged: " + std::to_string(data.size()) +
            " bytes are not whole " + std::to_string(kBbsListEntrySize) +
@@ -318,20 +332,22 @@ std::string ReadBbsListFile(const std::string& path, std::vector<BbsListEntry>& 
 
 std::string ReadScoreFile(const std::string& path, LeagueScoreFile& scores) {
   if (!NamedFilePresent(path))
-    return std::string(kLeagueScoreFileName) + " not found (the host's DAILYHOST writes it; "
-                                               "VOIBBS reset makes an empty one)";
+    return std::string(kLeagueScoreFileName) +
+           " not found (the host's DAILYHOST writes it; "
+           "VOIBBS reset makes an empty one)";
   std::string data;
   if (const int err = ReadWholeFile(path, data); err != 0)
-    return std::string(kLeagueScoreFileName) + " cannot be read (DOS error " +
-           std::to_string(err) + ")";
+    return std::string(kLeagueScoreFileName) + " cannot be read (DOS error " + std::to_string(err) +
+           ")";
   std::optional<LeagueScoreFile> decoded = DecodeLeagueScoreFile(Bytes(data));
   if (!decoded) {
     return std::string(kLeagueScoreFileName) + " is damaged: " + std::to_string(data.size()) +
            " bytes, not one record of " + std::to_string(kLeagueScoreFileSize);
   }
   if (!IntegrityOk(*decoded)) {
-    return std::string(kLeagueScoreFileName) + " is damaged: its integrity sum does not hold "
-                                               "(stored " +
+    return std::string(kLeagueScoreFileName) +
+           " is damaged: its integrity sum does not hold "
+           "(stored " +
            std::to_string(decoded->IntegritySum) + ", computed " +
            std::to_string(LeagueIntegritySum(decoded->Entries)) + ")";
   }
@@ -371,7 +387,7 @@ std::string LeaguePageHtml(const LeagueWebFacts& facts) {
       "</style>\n</head>\n<body>\n<main>\n<header>\n<h1>Vek Oil! InterBBS High Scores</h1>\n";
   if (!own.empty()) {
     html += "<p class=\"sub\" id=\"this-bbs\">" + own +
-            (facts.IsHost ? std::string(", the league's host")
+            (facts.IsHost           ? std::string(", the league's host")
              : facts.OwnNumber != 0 ? ", BBS " + std::to_string(facts.OwnNumber) + " of the league"
                                     : std::string()) +
             "</p>\n";
@@ -383,16 +399,17 @@ std::string LeaguePageHtml(const LeagueWebFacts& facts) {
           LeaderItem("last-month", "Last Months InterBBS Hi Scorer", facts.Scores.LastMonth) +
           "</ul>\n</section>\n";
   html += std::string("<div class=\"boards") + (facts.Local ? " two" : "") + "\">\n";
-  html += "<section id=\"standings\">\n<h2>League standings</h2>\n" + StandingsTable(facts, players) +
-          "</section>\n";
+  html += "<section id=\"standings\">\n<h2>League standings</h2>\n" +
+          StandingsTable(facts, players) + "</section>\n";
   if (facts.Local) html += LocalSection(facts);
   html += "</div>\n";
   html += ChartsSection(facts, players);
   html += BbsSection(facts, players);
   if (ShowsStatus(facts)) html += StatusSection(facts);
-  html += "<footer><p>Written by VOIBBS web from the league's files. The same facts for "
-          "programs: <a href=\"league.json\">league.json</a>.</p></footer>\n"
-          "</main>\n</body>\n</html>\n";
+  html +=
+      "<footer><p>Written by VOIBBS web from the league's files. The same facts for "
+      "programs: <a href=\"league.json\">league.json</a>.</p></footer>\n"
+      "</main>\n</body>\n</html>\n";
   return html;
 }
 
@@ -403,10 +420,11 @@ std::string LeagueJson(const LeagueWebFacts& facts) {
     return "{\"name\": " + Json(s.Name) + ", \"score\": " + std::to_string(s.Score) + "}";
   };
   std::string json = "{\n  \"version\": " + std::to_string(kLeagueJsonVersion) + ",\n";
-  json += "  \"bbs\": {\"number\": " + std::to_string(facts.OwnNumber) + ", \"name\": " +
-          Json(facts.OwnName) + ", \"host\": " + (facts.IsHost ? "true" : "false") + "},\n";
-  json += "  \"updated\": {\"date\": " + Json(facts.Scores.Date) + ", \"time\": " +
-          Json(facts.Scores.Time) + "},\n";
+  json += "  \"bbs\": {\"number\": " + std::to_string(facts.OwnNumber) +
+          ", \"name\": " + Json(facts.OwnName) +
+          ", \"host\": " + (facts.IsHost ? "true" : "false") + "},\n";
+  json += "  \"updated\": {\"date\": " + Json(facts.Scores.Date) +
+          ", \"time\": " + Json(facts.Scores.Time) + "},\n";
   json += "  \"leaders\": {\"all_time\": " + scorer(facts.Scores.AllTime) +
           ", \"last_month\": " + scorer(facts.Scores.LastMonth) + "},\n";
   json += "  \"standings\": [";
@@ -415,10 +433,11 @@ std::string LeagueJson(const LeagueWebFacts& facts) {
     const LeagueEntry& e = *p.Entry;
     json += std::string(i == 0 ? "\n" : ",\n") + "    {\"place\": " + std::to_string(p.Place) +
             ", \"name\": " + Json(e.Name) + ", \"shown_name\": " + Json(ShownName(e.Name)) +
-            ", \"bbs\": " + std::to_string(e.LeagueNumber) + ", \"bbs_name\": " +
-            (p.Bbs != nullptr ? Json(p.Bbs->Name) : std::string("null")) +
-            ", \"last_played\": " + Json(e.LastPlayed) + ", \"days_played\": " +
-            std::to_string(e.DaysPlayed) + ", \"games_played\": " + std::to_string(e.GamesPlayed) +
+            ", \"bbs\": " + std::to_string(e.LeagueNumber) +
+            ", \"bbs_name\": " + (p.Bbs != nullptr ? Json(p.Bbs->Name) : std::string("null")) +
+            ", \"last_played\": " + Json(e.LastPlayed) +
+            ", \"days_played\": " + std::to_string(e.DaysPlayed) +
+            ", \"games_played\": " + std::to_string(e.GamesPlayed) +
             ", \"score\": " + std::to_string(e.Score) + "}";
   }
   json += players.empty() ? "],\n" : "\n  ],\n";
@@ -426,20 +445,20 @@ std::string LeagueJson(const LeagueWebFacts& facts) {
   for (size_t i = 1; i < facts.Bbss.size(); ++i) {
     const BbsListEntry& b = facts.Bbss[i];
     json += std::string(i == 1 ? "\n" : ",\n") + "    {\"number\": " + std::to_string(i) +
-            ", \"name\": " + Json(b.Name) + ", \"sysop\": " + Json(b.Sysop) + ", \"city\": " +
-            Json(b.City) + ", \"total\": " + std::to_string(totals[i]) + "}";
+            ", \"name\": " + Json(b.Name) + ", \"sysop\": " + Json(b.Sysop) +
+            ", \"city\": " + Json(b.City) + ", \"total\": " + std::to_string(totals[i]) + "}";
   }
   json += facts.Bbss.size() <= 1 ? "]" : "\n  ]";
   if (facts.Local) {
-    json += ",\n  \"local\": {\"date\": " + Json(facts.Local->MaintenanceDate) +
-            ", \"top_ten\": [";
+    json += ",\n  \"local\": {\"date\": " + Json(facts.Local->MaintenanceDate) + ", \"top_ten\": [";
     const auto rows = LocalTable(*facts.Local);
     for (size_t i = 0; i < rows.size(); ++i) {
       const HighScoreEntry& e = *rows[i].second;
-      json += std::string(i == 0 ? "\n" : ",\n") + "    {\"place\": " +
-              std::to_string(rows[i].first) + ", \"name\": " + Json(e.Name) +
-              ", \"shown_name\": " + Json(ShownName(e.Name)) + ", \"last_played\": " +
-              Json(e.LastPlayDate) + ", \"days_played\": " + std::to_string(e.DaysPlayed) +
+      json += std::string(i == 0 ? "\n" : ",\n") +
+              "    {\"place\": " + std::to_string(rows[i].first) + ", \"name\": " + Json(e.Name) +
+              ", \"shown_name\": " + Json(ShownName(e.Name)) +
+              ", \"last_played\": " + Json(e.LastPlayDate) +
+              ", \"days_played\": " + std::to_string(e.DaysPlayed) +
               ", \"games_played\": " + std::to_string(e.GamesPlayed) +
               ", \"score\": " + std::to_string(e.TotalMoney) + "}";
     }
@@ -449,8 +468,8 @@ std::string LeagueJson(const LeagueWebFacts& facts) {
     json += ",\n  \"status\": [";
     for (size_t i = 0; i < facts.Status.size(); ++i) {
       const BbsStatusRow& row = facts.Status[i];
-      json += std::string(i == 0 ? "\n" : ",\n") + "    {\"number\": " +
-              std::to_string(row.Number) + ", \"name\": " +
+      json += std::string(i == 0 ? "\n" : ",\n") +
+              "    {\"number\": " + std::to_string(row.Number) + ", \"name\": " +
               (LeagueNumberInRange(row.Number, static_cast<int32_t>(facts.Bbss.size()))
                    ? Json(facts.Bbss[row.Number].Name)
                    : std::string("null")) +

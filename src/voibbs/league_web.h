@@ -31,10 +31,10 @@ struct BbsStatusRow {
 
 // Everything the page, the JSON and the plain standings show.
 struct LeagueWebFacts {
-  LeagueScoreFile Scores;             // VOIBBS.DAT, whole and with its integrity sum
-  std::vector<BbsListEntry> Bbss;     // MASTIBBS.DAT's records, header first
-  std::string OwnName;                // VOIBBS.CFG line 10
-  int32_t OwnNumber = 0;              // this BBS's league number; 0 when not in the list
+  LeagueScoreFile Scores;          // VOIBBS.DAT, whole and with its integrity sum
+  std::vector<BbsListEntry> Bbss;  // MASTIBBS.DAT's records, header first
+  std::string OwnName;             // VOIBBS.CFG line 10
+  int32_t OwnNumber = 0;           // this BBS's league number; 0 when not in the list
   bool IsHost = false;
   std::optional<HighScoreRecord> Local;  // the door's HISCORE.DAT, when there is one
   std::vector<BbsStatusRow> Status;      // shown on the host only, and only when given
