@@ -10,15 +10,19 @@ DevTools protocol over a pipe) and screenshots at 1280x800 and 390x844.
 
 import json
 import os
+import shlex
 import shutil
 import subprocess
 import tempfile
+import time
+import urllib.request
 
 import pytest
 
 import league_fixture as lf
 from browser import Browser, dump_dom
 from records_fixture import Entry, HighScores, write_high_scores
+from test_telnet_link import free_port, readme_recipe
 from vekterm import binary, faketime_env, write_crlf
 
 BUILD = os.path.dirname(binary("VOIBBS"))
@@ -258,3 +262,32 @@ def test_missing_or_damaged_files_leave_the_old_page(host, web, args, damage, me
     finally:
         for n, content in kept.items():
             lf.write(os.path.join(host, n), content)
+
+
+def test_the_guides_recipe_serves_the_page(host, web):
+    """The league guide's web server for a try, on a free port of 127.0.0.1,
+    serves the page and the JSON as written."""
+    assert voibbs(host, "web", "web").returncode == 0
+    port = free_port()
+    recipe = readme_recipe("python3 -m http.server")
+    argv = shlex.split(recipe.replace("/srv/vekoil/web", web).replace("8080", str(port)))
+    assert argv[argv.index("--bind") + 1] == "127.0.0.1"
+    server = subprocess.Popen(["/usr/bin/python3"] + argv[1:], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+    try:
+        for name in ("index.html", "league.json"):
+            deadline = time.monotonic() + TIMEOUT
+            while True:
+                try:
+                    with urllib.request.urlopen("http://127.0.0.1:%d/%s" % (port, name),
+                                                timeout=5) as answer:
+                        served = answer.read()
+                    break
+                except OSError:
+                    assert time.monotonic() < deadline, "the server did not answer"
+                    time.sleep(0.1)
+            with open(os.path.join(web, name), "rb") as f:
+                assert served == f.read()
+    finally:
+        server.terminate()
+        server.wait(timeout=10)
