@@ -39,10 +39,14 @@ HOST_TABLE = [Entry("ALICE ADAMS", "07/11/26", 4, 9, 61000),
               Entry("IDA IRON", "07/05/26", 2, 5, 44000),
               Entry("JOE JACK", "07/06/26", 1, 1, 3000)]
 NODE_ENTRIES = {
-    2: [lf.Entry(2, "NED NODE", "07/10/26", 3, 7, 75000), lf.Entry(2, "OLGA OIL", "07/09/26", 2, 3, 30000),
-        lf.Entry(2, "PETE PUMP", "07/08/26", 1, 2, 12000), lf.Entry(2, "QUINN QUARRY", "07/11/26", 2, 4, 52000)],
-    3: [lf.Entry(3, "MAX MINER", "07/11/26", 2, 4, 48000), lf.Entry(3, HOSTILE, "07/03/26", 3, 6, 88000),
-        lf.Entry(3, "RITA RIG", "07/04/26", 1, 1, 9000), lf.Entry(3, "SAM SHALE", "07/07/26", 2, 2, 21000)],
+    2: [lf.Entry(2, "NED NODE", "07/10/26", 3, 7, 75000),
+        lf.Entry(2, "OLGA OIL", "07/09/26", 2, 3, 30000),
+        lf.Entry(2, "PETE PUMP", "07/08/26", 1, 2, 12000),
+        lf.Entry(2, "QUINN QUARRY", "07/11/26", 2, 4, 52000)],
+    3: [lf.Entry(3, "MAX MINER", "07/11/26", 2, 4, 48000),
+        lf.Entry(3, HOSTILE, "07/03/26", 3, 6, 88000),
+        lf.Entry(3, "RITA RIG", "07/04/26", 1, 1, 9000),
+        lf.Entry(3, "SAM SHALE", "07/07/26", 2, 2, 21000)],
 }
 
 
@@ -231,16 +235,20 @@ def damage_sum(data):
     return bytes(data)
 
 
+# (command line, the file changed and how, the line on standard error)
 @pytest.mark.parametrize("args, damage, message", [
-    (["web", "web"], lambda d: ("VOIBBS.DAT", damage_sum(d["VOIBBS.DAT"])), "VOIBBS.DAT is damaged: its integrity sum"),
-    (["web", "web"], lambda d: ("VOIBBS.DAT", d["VOIBBS.DAT"][:4000]), "VOIBBS.DAT is damaged: 4000 bytes"),
+    (["web", "web"], lambda d: ("VOIBBS.DAT", damage_sum(d["VOIBBS.DAT"])),
+     "VOIBBS.DAT is damaged: its integrity sum"),
+    (["web", "web"], lambda d: ("VOIBBS.DAT", d["VOIBBS.DAT"][:4000]),
+     "VOIBBS.DAT is damaged: 4000 bytes"),
     (["web", "web"], lambda d: ("VOIBBS.DAT", None), "VOIBBS.DAT not found"),
     (["web", "web"], lambda d: ("MASTIBBS.DAT", d["MASTIBBS.DAT"][:100]), "MASTIBBS.DAT is damaged"),
     (["web", "web"], lambda d: ("HISCORE.DAT", d["HISCORE.DAT"][:40]), "HISCORE.DAT is damaged"),
     (["web", "web"], lambda d: ("VOIBBS.CFG", None), "VOIBBS.CFG doesn't exist"),
     (["web", "nowhere"], lambda d: (None, None), "nowhere is no directory"),
     (["web"], lambda d: (None, None), "Usage:  VOIBBS web DIR"),
-    (["standings"], lambda d: ("VOIBBS.DAT", damage_sum(d["VOIBBS.DAT"])), "integrity sum does not hold"),
+    (["standings"], lambda d: ("VOIBBS.DAT", damage_sum(d["VOIBBS.DAT"])),
+     "integrity sum does not hold"),
 ])
 def test_missing_or_damaged_files_leave_the_old_page(host, web, args, damage, message):
     assert voibbs(host, "web", "web").returncode == 0
