@@ -60,7 +60,8 @@ another number: a run-time error, reported on the terminal (on standard
 error with --stdio).
 )";
 
-inline constexpr std::string_view kVoibbsHelp = R"(Usage: VOIBBS [reset | daily | incoming | dailyhost | check]
+inline constexpr std::string_view kVoibbsHelp = R"(Usage: VOIBBS [reset | daily | incoming | dailyhost | check | standings]
+       VOIBBS web DIR
        VOIBBS --help | --version
 The Vek Oil InterBBS league utility, run in its program directory (the one
 holding VOIBBS.CFG). Commands in any letter case:
@@ -73,6 +74,9 @@ holding VOIBBS.CFG). Commands in any letter case:
   dailyhost  the host takes the nodes' files, ranks them into VOIBBS.DAT and
              sends it to every downlink of ROUTE.CFG
   check      VOIBBS check: report what would stop or spoil a night
+  web DIR    the league's standings as a web page: DIR/index.html and
+             DIR/league.json (read-only but for those two)
+  standings  the league's standings as plain text on standard output
   --help     this text and exit;  --version  the version and exit
 
 Files: VOIBBS.CFG (read), MASTIBBS.DAT (the league's BBSs; made when
@@ -82,10 +86,11 @@ directory; netmail messages and archives in the directories of lines 4
 and 5. PKZIP and PKUNZIP are looked for in the program directory, then on
 PATH; a PKZIP.BAT is run by $COMSPEC /C when COMSPEC is set, else /bin/sh.
 
-Exit codes: 0 done; 1 an unknown command (the usage text), or a check with
-a line not OK; 2 a fatal error (logged; also daily for a BBS not in
-MASTIBBS.DAT); another number: a run-time error (its lines logged). Without
-a terminal, fatal and run-time error lines also go to standard error.
+Exit codes: 0 done; 1 an unknown command (the usage text), a check with
+a line not OK, or web or standings without a whole file they need; 2 a
+fatal error (logged; also daily for a BBS not in MASTIBBS.DAT); another
+number: a run-time error (its lines logged). Without a terminal, fatal and
+run-time error lines also go to standard error.
 )";
 
 inline constexpr std::string_view kSetupHelp = R"(Usage: setup

@@ -15,6 +15,7 @@
 #include "platform/process/signals.h"
 #include "ui/terminal_host.h"
 #include "voibbs/check.h"
+#include "voibbs/league_web.h"
 #include "voibbs/league_utility.h"
 #include "voibbs/utility_frame.h"
 
@@ -30,6 +31,20 @@ int main(int argc, char** argv) {
       std::fputc('\n', stdout);
     });
   }
+  const auto out = [](std::string_view line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+  };
+  const auto err = [](std::string_view line) {
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fputc('\n', stderr);
+  };
+  if (IsWebCommand(params)) {
+    // The host's league status rows for the page; none leaves its section out.
+    const std::vector<BbsStatusRow> status;
+    return RunLeagueWeb(WorkingDirectory(), params, status, out, err);
+  }
+  if (IsStandingsCommand(params)) return RunLeagueStandings(WorkingDirectory(), out, err);
   LeagueUtility* running = nullptr;
   ui::TerminalHost host([&running] {
     if (running != nullptr) running->CheckEndSignal();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "league/league_files.h"
+#include "league/league_standings.h"
 #include "platform/screen/colors.h"
 #include "platform/files/files.h"
 #include "platform/process/program_end.h"
@@ -23,7 +24,6 @@ constexpr int kListFirstLine = 4;
 constexpr std::string_view kScoresMissing = "InterBBS Score File Not Found...";
 constexpr std::string_view kListMissing = "InterBBS Bulletin Board Listing File Not Found...";
 constexpr std::string_view kCorrupted = "InterBBS Score file is Corrupted!";
-constexpr std::string_view kBbsNotFound = "*** BBS Not Found in Master File";
 
 // DOS error of a read past the end: a league score file cut short.
 constexpr int kReadPastEnd = 100;
@@ -160,15 +160,13 @@ void ShowLeagueScores(Widgets& w, const ScoreFiles& files) {
   auto header = [&] { ScoresHeader(door, scores); };
   header();
   Pager pager{kScoresFirstLine};
-  for (int i = 0; i < kLeagueEntries; ++i) {
-    const LeagueEntry& entry = scores.Entries[i];
-    if (IsEmptyEntry(entry)) continue;
-    door.DoorWriteLn(EntryLine(i + 1, entry));
-    if (!LeagueNumberInRange(entry.LeagueNumber, static_cast<int32_t>(list.size()))) {
-      door.DoorWriteLn(Sgr("0") + std::string(kBbsNotFound));
+  for (const RankedPlayer& player : LeagueStandings(scores, list)) {
+    door.DoorWriteLn(EntryLine(player.Place, *player.Entry));
+    if (player.Bbs == nullptr) {
+      door.DoorWriteLn(Sgr("0") + std::string(kBbsNotFoundText));
     } else {
       // Exactly 80 columns: the terminal's wrap ends the line.
-      door.DoorWrite(Sgr("0") + BbsColumns(list[entry.LeagueNumber]));
+      door.DoorWrite(Sgr("0") + BbsColumns(*player.Bbs));
     }
     if (!NextLines(w, pager, 2, kScoresFirstLine, header)) return;
   }

@@ -19,6 +19,7 @@ import stat
 import subprocess
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
+from html.parser import HTMLParser
 from types import SimpleNamespace
 
 import pytest
@@ -179,6 +180,54 @@ def standings(league, name):
     return [(e.name, e.number, e.score) for e in scores(league, name).entries if e.name]
 
 
+def web_step(league, name):
+    """The night script's step that writes the BBS's league page."""
+    return "VOIBBS web " + os.path.join(league, name, "web")
+
+
+class StandingsTable(HTMLParser):
+    """The rows of the page's standings table: place, player, BBS and score."""
+
+    def __init__(self):
+        super().__init__()
+        self.rows, self._in_table, self._cell = [], False, None
+
+    def handle_starttag(self, tag, attrs):
+        if tag == "table" and ("id", "standings-table") in attrs:
+            self._in_table = True
+        elif self._in_table and tag == "tr":
+            self.rows.append([])
+        elif self._in_table and tag == "td":
+            self._cell = ""
+
+    def handle_endtag(self, tag):
+        if tag == "table":
+            self._in_table = False
+        elif tag == "td" and self._cell is not None:
+            self.rows[-1].append(self._cell)
+            self._cell = None
+
+    def handle_data(self, data):
+        if self._cell is not None:
+            self._cell += data
+
+
+def web_standings(league):
+    """The standings of the three BBSs' pages, which must be alike."""
+    tables = []
+    for name in BBSS:
+        parser = StandingsTable()
+        with open(os.path.join(league, name, "web", "index.html"), encoding="utf-8") as f:
+            parser.feed(f.read())
+        tables.append([(r[0], r[1], r[2], r[6]) for r in parser.rows if r])
+    assert tables[0] == tables[1] == tables[2]
+    return tables[0]
+
+
+def commas(n):
+    return "{:,}".format(n)
+
+
 def door_rows(league, when, entries):
     """The league score screen of the three doors, which must be alike, and
     the rows the entries (name, BBS number, Entry), best first, must give."""
@@ -226,14 +275,15 @@ def test_example_league_plays_two_nights_through_the_night_script(example):
     # Each part in its order; while a part waits it only polls (a node) and
     # tosses (for a file that came before its message).
     host = steps(out["host"])
-    assert host[-6:] == ["toss", "VOIBBS daily", "VOIBBS dailyhost", "scan", "poll",
-                         "host part done"], out["host"]
-    assert set(host[1:-6]) <= {"toss"}, out["host"]
+    assert host[-7:] == ["toss", "VOIBBS daily", "VOIBBS dailyhost", web_step(league, "host"),
+                         "scan", "poll", "host part done"], out["host"]
+    assert set(host[1:-7]) <= {"toss"}, out["host"]
     for name in ("node2", "node3"):
         node = steps(out[name])
         assert node[1:4] == ["VOIBBS daily", "scan", "poll"], out[name]
-        assert node[-3:] == ["toss", "VOIBBS incoming", "node part done"], out[name]
-        assert set(node[4:-3]) <= {"poll", "toss"}, out[name]
+        assert node[-4:] == ["toss", "VOIBBS incoming", web_step(league, name),
+                             "node part done"], out[name]
+        assert set(node[4:-4]) <= {"poll", "toss"}, out[name]
     assert "Sending 11002.VO to 1:100/1 with Crash Status" in out["node2"]
     assert "Sending 11003.VO to 1:100/1 with Hold Status" in out["node3"]
     # The host never calls its hold downlink: node3's mail goes in node3's own polls.
@@ -258,6 +308,8 @@ def test_example_league_plays_two_nights_through_the_night_script(example):
     rows, shown, screen = door_rows(league, JULY_12, ranked)
     assert rows == shown, screen
     assert "Last updated on 07/12/26 AT 01:3" in screen[1]
+    assert web_standings(league) == [(str(place), proper(n), LEAGUE[b - 1][0], commas(e.total_money))
+                                     for place, (n, b, e) in enumerate(ranked, 1)]
 
     # ---- Night 2: a newcomer on node3 leads the league ----
     table = read_high_scores(os.path.join(league, "node3"))
@@ -272,6 +324,8 @@ def test_example_league_plays_two_nights_through_the_night_script(example):
         assert scores(league, name).sum_holds()
     rows, shown, screen = door_rows(league, JULY_13, ranked)
     assert rows == shown, screen
+    assert web_standings(league)[0] == ("1", "Nora Newcomer", "Derrick Den", "99,000")
+    assert len(web_standings(league)) == len(ranked)
     # Every message has been taken: nothing waits in a netmail or inbound directory.
     for name in BBSS:
         fido = os.path.join(league, name, "fido")
