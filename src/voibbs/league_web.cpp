@@ -5,7 +5,7 @@
 
 #include "league/league_standings.h"
 #include "platform/files/files.h"
-#include "platform/line/cp437.h"
+#include "platform/screen/cp437.h"
 #include "text/format.h"
 #include "voibbs/league_config.h"
 

@@ -22,7 +22,7 @@ import pytest
 import league_fixture as lf
 from browser import Browser, dump_dom
 from records_fixture import Entry, HighScores, write_high_scores
-from test_telnet_link import free_port, readme_recipe
+from telnet_link import free_port, readme_recipe
 from vekterm import binary, faketime_env, write_crlf
 
 BUILD = os.path.dirname(binary("VOIBBS"))
