@@ -16,6 +16,7 @@
 #include "ui/terminal_host.h"
 #include "voibbs/check.h"
 #include "voibbs/league_utility.h"
+#include "voibbs/night_commands.h"
 #include "voibbs/utility_frame.h"
 
 int main(int argc, char** argv) {
@@ -29,6 +30,16 @@ int main(int argc, char** argv) {
       std::fwrite(line.data(), 1, line.size(), stdout);
       std::fputc('\n', stdout);
     });
+  }
+  // So do the night script's questions (routes, tonight, status).
+  if (IsNightCommand(params)) {
+    auto line_to = [](FILE* stream) {
+      return [stream](std::string_view line) {
+        std::fwrite(line.data(), 1, line.size(), stream);
+        std::fputc('\n', stream);
+      };
+    };
+    return RunNightCommand(WorkingDirectory(), params, line_to(stdout), line_to(stderr));
   }
   LeagueUtility* running = nullptr;
   ui::TerminalHost host([&running] {

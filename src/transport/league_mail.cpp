@@ -187,6 +187,7 @@ void TakeLeagueMessage(const MailContext& context, const std::string& message_pa
   Log(context, "Return code from copy: " + std::to_string(rc));
   if (rc == 0) {
     if (taken) taken->push_back(BaseNameOf(target));
+    if (context.on_taken) context.on_taken(message_path, BaseNameOf(target), origin);
     DeleteIfExists(source);
     DeleteIfExists(message_path);
     ShowLine(context, "Killing: " + message_path);
@@ -382,7 +383,7 @@ std::vector<WaitingLeagueMessage> WaitingLeagueMessages(const MailContext& conte
     std::string name = AttachmentName(message.subject);
     if (!PlainFileName(name) || KeptInzipName(name)) continue;
     std::string found = FindFileNoCase(context.inbound_dir, name);
-    waiting.push_back({path, name, !found.empty() && IsPlainFile(found)});
+    waiting.push_back({path, name, fields[2], !found.empty() && IsPlainFile(found)});
   }
   return waiting;
 }

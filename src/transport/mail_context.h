@@ -66,6 +66,11 @@ struct MailContext {
   // Looks at each unpacked archive before its files go to INFILES (the
   // host's rules for what a node may send); without one, every file goes.
   std::function<UnpackReview(const UnpackedArchive&)> review_unpacked;
+  // Told of each league message taken (its attachment copied into INZIP),
+  // before the message is deleted: the night's record of what came.
+  std::function<void(const std::string& message_path, const std::string& archive,
+                     const std::string& sender)>
+      on_taken;
 
   // The host is the BBS whose own address equals its hub's (exactly).
   bool IsHost() const { return own_address == hub_address; }
