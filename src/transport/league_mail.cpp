@@ -156,6 +156,28 @@ void AttachmentMissing(const MailContext& context, const std::string& message_pa
   }
 }
 
+// The copies of `name` a mailer kept under a further name because the
+// inbound held that name already (binkd's NAME.1, NAME.2, ...), the oldest
+// first: a night's archive that came while an earlier night's of the same
+// name still waited.
+std::vector<std::string> LaterCopies(const MailContext& context, const std::string& name) {
+  std::vector<std::pair<int64_t, std::string>> copies;
+  const std::string prefix = UpperCase(name) + ".";
+  const DateTime now = context.clock->Now();
+  for (const std::string& entry : MatchingNames(context.inbound_dir, "*.*")) {
+    const std::string upper = UpperCase(entry);
+    if (upper.size() <= prefix.size() || !upper.starts_with(prefix) ||
+        upper.find_first_not_of("0123456789", prefix.size()) != std::string::npos)
+      continue;
+    const std::string path = context.inbound_dir + entry;
+    if (IsPlainFile(path)) copies.emplace_back(-SecondsSinceModified(path, now), path);
+  }
+  std::sort(copies.begin(), copies.end());
+  std::vector<std::string> paths;
+  for (auto& copy : copies) paths.push_back(std::move(copy.second));
+  return paths;
+}
+
 // Takes one message that is league mail for this BBS from the right sender:
 // the attachment is copied into INZIP with a note of its sender beside it,
 // then the attachment and the message are deleted.
@@ -165,6 +187,14 @@ void TakeLeagueMessage(const MailContext& context, const std::string& message_pa
   std::string source = FindFileNoCase(context.inbound_dir, name);
   if (source.empty()) source = context.inbound_dir + name;
   std::string target = InProgramDir(context, context.inzip) + UpperCase(name);
+  // The attachment of an earlier message of the same name was taken: the
+  // mailer's later copy is this message's.
+  if (!IsPlainFile(source)) {
+    const std::vector<std::string> later = LaterCopies(context, name);
+    if (!later.empty() && RenameFile(later.front(), source) == 0)
+      ShowAndLog(context, later.front() + " (kept by the mailer beside an earlier " + name +
+                              ") renamed to " + source);
+  }
   ShowLine(context, "Copying " + source + " to " + target);
   if (!IsPlainFile(source)) {
     AttachmentMissing(context, message_path, source, name, origin);
@@ -382,8 +412,14 @@ std::vector<WaitingLeagueMessage> WaitingLeagueMessages(const MailContext& conte
     if (!ForgedSender(context, message, fields[2]).empty()) continue;
     std::string name = AttachmentName(message.subject);
     if (!PlainFileName(name) || KeptInzipName(name)) continue;
+    // The k-th message naming an archive has its file when the inbound holds
+    // k copies of it (the mailer's later ones under NAME.1, ...).
+    size_t earlier = 0;
+    for (const WaitingLeagueMessage& w : waiting) earlier += UpperCase(w.attachment) == UpperCase(name);
     std::string found = FindFileNoCase(context.inbound_dir, name);
-    waiting.push_back({path, name, fields[2], !found.empty() && IsPlainFile(found)});
+    const size_t copies =
+        (!found.empty() && IsPlainFile(found) ? 1 : 0) + LaterCopies(context, name).size();
+    waiting.push_back({path, name, fields[2], copies > earlier});
   }
   return waiting;
 }
