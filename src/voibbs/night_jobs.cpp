@@ -30,6 +30,12 @@ void OpenNodeNight(LeagueUtility& u) {
   Save(u, state);
 }
 
+void OpenHostNight(LeagueUtility& u) {
+  NightState state = ReadNightState(u.ProgramDir());
+  OpenHostNight(state, u.GetClock().Now());
+  Save(u, state);
+}
+
 void NoteTaken(LeagueUtility& u, const std::string& message_path, const std::string& archive,
                const std::string& sender) {
   NightState state = ReadNightState(u.ProgramDir());

@@ -10,6 +10,7 @@
 namespace vek {
 
 void OpenNodeNight(LeagueUtility& utility);
+void OpenHostNight(LeagueUtility& utility);
 // The hook for MailContext::on_taken.
 void NoteTaken(LeagueUtility& utility, const std::string& message_path,
                const std::string& archive, const std::string& sender);

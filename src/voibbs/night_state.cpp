@@ -159,12 +159,20 @@ void OpenNight(NightState& state, const DateTime& now,
   state.taken.clear();
 }
 
+void OpenHostNight(NightState& state, const DateTime& now) {
+  if (state.open) return;
+  state.open = true;
+  state.opened_at = MinutesOf(now);
+  state.opened_text = StampText(now);
+}
+
 void RecordTake(NightState& state, const std::optional<MessageMark>& message,
                 const std::string& archive, const std::string& sender, const DateTime& now) {
   state.taken.push_back({!IsLeftover(state, message), sender, archive, StampText(now)});
 }
 
 void CloseNodeNight(NightState& state) {
+  if (!state.open && state.taken.empty()) return;
   SenderRecord& hub = state.Record("hub");
   if (state.taken.empty()) {
     ++hub.missed;
@@ -181,6 +189,7 @@ std::vector<int> CloseHostNight(NightState& state, const std::vector<HostBbs>& b
                                 const std::vector<WaitingLeagueMessage>& waiting,
                                 const DateTime& now) {
   std::vector<int> missing;
+  if (!state.open && state.taken.empty()) return missing;
   for (const HostBbs& bbs : bbss) {
     SenderRecord& record = state.Record(std::to_string(bbs.number));
     const NightTake* last = nullptr;

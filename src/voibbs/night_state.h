@@ -56,7 +56,7 @@ struct SenderRecord {
 };
 
 struct NightState {
-  bool open = false;        // a node's night opened by DAILY, not yet closed
+  bool open = false;        // a night opened by DAILY, not yet closed
   int64_t opened_at = 0;    // minutes since 1970 by the BBS's clock
   std::string opened_text;  // "MM/DD/YY HH:MM"
   std::vector<MessageMark> leftovers;
@@ -87,11 +87,16 @@ std::optional<MessageMark> MarkOf(const std::string& message_path);
 // kNightLongestMinutes, marking the messages from the hub waiting now.
 void OpenNight(NightState& state, const DateTime& now, const std::vector<WaitingLeagueMessage>& waiting);
 
+// DAILY on the host: the night's counts are due at its DAILYHOST.
+void OpenHostNight(NightState& state, const DateTime& now);
+
 // A job took a message's archive.
 void RecordTake(NightState& state, const std::optional<MessageMark>& message,
                 const std::string& archive, const std::string& sender, const DateTime& now);
 
-// INCOMING on a node: the hub's record, then the night is closed.
+// INCOMING on a node: the hub's record, then the night is closed. A night
+// neither opened by DAILY nor bringing mail (INCOMING again, after a run
+// killed once it had closed) changes nothing.
 void CloseNodeNight(NightState& state);
 
 // One BBS of the league as the host's night closes it.
@@ -104,7 +109,8 @@ struct HostBbs {
 // DAILYHOST on the host: every BBS's record (mail taken tonight from its
 // bound address resets its count, else the count grows), then a new night
 // begins with the messages waiting now marked. Gives the BBSs' numbers
-// missing kNightsMissingToReport nights or more.
+// missing kNightsMissingToReport nights or more. As on a node, a night
+// neither opened by DAILY nor bringing mail changes nothing.
 inline constexpr int kNightsMissingToReport = 3;
 std::vector<int> CloseHostNight(NightState& state, const std::vector<HostBbs>& bbss,
                                 const std::vector<WaitingLeagueMessage>& waiting,

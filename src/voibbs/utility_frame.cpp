@@ -130,9 +130,13 @@ int Run(LeagueUtility& u, const std::vector<std::string>& params) {
   } else if (command == "RESET") {
     ResetLeague(u);
   } else if (command == "DAILY") {
-    // The night's record (VOIBBS.NIT): a node's DAILY opens its night,
-    // INCOMING and DAILYHOST close theirs when they end.
-    if (!u.Config().IsHost()) OpenNodeNight(u);
+    // The night's record (VOIBBS.NIT): DAILY opens the night, INCOMING
+    // (a node) and DAILYHOST (the host) close it when they end.
+    if (u.Config().IsHost()) {
+      OpenHostNight(u);
+    } else {
+      OpenNodeNight(u);
+    }
     NodeDaily(u, true, true);
   } else if (command == "INCOMING") {
     Incoming(u);

@@ -91,8 +91,9 @@ def test_nights_with_faults_add_up(example, capsys):
     def dates():
         return " ".join("%s %s" % (n, date_of(league, n)[:5]) for n in BBSS)
 
-    def all_parts(when, skip=(), dirs=None, **settings):
-        return finish({n: part(league, n, when, (dirs or {}).get(n), **settings)
+    def all_parts(when, skip=(), dirs=None, host_wait="40"):
+        return finish({n: part(league, n, when, (dirs or {}).get(n),
+                               **({"VEKOIL_WAIT": host_wait} if n == "host" else {}))
                        for n in BBSS if n not in skip})
 
     # ---- 12th: a clean night ----
@@ -185,7 +186,7 @@ def test_nights_with_faults_add_up(example, capsys):
 
     # ---- 17th and 18th: node3 sends nothing ----
     for day, when in ((17, NIGHTS[5]), (18, NIGHTS[6])):
-        ended = all_parts(when, skip=("node3",), VEKOIL_WAIT="3")
+        ended = all_parts(when, skip=("node3",), host_wait="3")
         assert ended["host"][0] == 1 and "in vain for: 11003.VO" in ended["host"][2]
         assert ended["node2"][0] == 0, report(league, ended)
         row("%dth" % day, "node3 sends nothing", ended, dates())
@@ -210,7 +211,7 @@ def test_nights_with_faults_add_up(example, capsys):
     assert "taken 07/16/26 01:3" in quiet.stdout and "0 nights since" in quiet.stdout
 
     # ---- 19th: node3 a third night without: the host's part logs it ----
-    ended = all_parts(NIGHTS[7], skip=("node3",), VEKOIL_WAIT="1")
+    ended = all_parts(NIGHTS[7], skip=("node3",), host_wait="1")
     assert "BBS 3 (Derrick Den, 1:100/3) has sent no daily score file for 3 nights in a row" \
         in ended["host"][1], report(league, ended)
     row("19th", "node3 sends nothing (third night)", ended, dates())

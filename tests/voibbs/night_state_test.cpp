@@ -81,15 +81,18 @@ TEST_F(NightStateTest, NodeNightTellsTonightsMailFromEarlierNights) {
   EXPECT_FALSE(state.open);
   EXPECT_EQ(state.Record("hub").last, "07/13/26 02:05");
   EXPECT_EQ(state.Record("hub").missed, 0);
+  CloseNodeNight(state);  // INCOMING again: no night of its own
+  EXPECT_EQ(state.Record("hub").missed, 0);
+  OpenNight(state, At(14, 1), {});
   CloseNodeNight(state);  // a night without the hub's file
   EXPECT_EQ(state.Record("hub").missed, 1);
 
   // A night left open (DAILY, then nothing) for 20 hours is over: the next
   // DAILY opens a new one.
-  OpenNight(state, At(14, 1), {});
-  OpenNight(state, At(14, 20, 59), {fresh});
+  OpenNight(state, At(15, 1), {});
+  OpenNight(state, At(15, 20, 59), {fresh});
   EXPECT_TRUE(state.leftovers.empty());
-  OpenNight(state, At(14, 21), {fresh});
+  OpenNight(state, At(15, 21), {fresh});
   EXPECT_EQ(state.leftovers.size(), 1u);
 }
 
@@ -113,14 +116,20 @@ TEST_F(NightStateTest, HostCountsTheNightsEachBbsSentNothing) {
   RecordTake(state, MarkOf(two.message_path), "11002.VO", "1:100/2", At(12, 1, 31));
   EXPECT_EQ(TonightFor(state, host, routes, {})[0].mail, TonightMail::kTaken);
 
+  OpenHostNight(state, At(12, 1));
   std::vector<int> missing = CloseHostNight(state, bbss, {}, At(12, 1, 32));
   EXPECT_TRUE(missing.empty());
   EXPECT_EQ(state.Record("1").last, "07/12/26 01:32");
   EXPECT_EQ(state.Record("2").last, "07/12/26 01:31");
   EXPECT_EQ(state.Record("3").missed, 1);
   EXPECT_TRUE(state.taken.empty());
-  CloseHostNight(state, bbss, {}, At(13, 1));
-  missing = CloseHostNight(state, bbss, {}, At(14, 1));
+  // DAILYHOST again, with no DAILY before it and nothing taken, counts no night.
+  EXPECT_TRUE(CloseHostNight(state, bbss, {}, At(12, 1, 40)).empty());
+  EXPECT_EQ(state.Record("3").missed, 1);
+  for (int day : {13, 14}) {
+    OpenHostNight(state, At(day, 1));
+    missing = CloseHostNight(state, bbss, {}, At(day, 1, 30));
+  }
   EXPECT_EQ(missing, (std::vector<int>{3, 4}));  // three nights and more
   EXPECT_EQ(state.Record("2").missed, 2);
   EXPECT_EQ(state.Record("3").missed, 3);
