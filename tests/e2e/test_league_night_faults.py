@@ -23,7 +23,7 @@ from test_fido_chain import free_port
 
 TIMEOUT = 90
 # Each night's newcomer on node3 (so every night's standings differ), by date.
-NIGHTS = ["2026-07-%02d 01:30:00" % day for day in range(12, 20)]
+NIGHTS = ["2026-07-%02d 01:30:00" % day for day in range(12, 22)]
 
 
 def newcomer(day):
@@ -215,6 +215,26 @@ def test_nights_with_faults_add_up(example, capsys):
     assert "BBS 3 (Derrick Den, 1:100/3) has sent no daily score file for 3 nights in a row" \
         in ended["host"][1], report(league, ended)
     row("19th", "node3 sends nothing (third night)", ended, dates())
+
+    # ---- 20th: node3 (hold) gives up before the host runs: the host's file
+    # waits at the host until node3's next poll; the 21st node3 catches up ----
+    add_player(league, 20)
+    early = finish({"node3": part(league, "node3", NIGHTS[8], VEKOIL_WAIT="0")})
+    assert early["node3"][0] == 1, report(league, early)
+    ended = all_parts(NIGHTS[8], skip=("node3",))
+    ended["node3"] = early["node3"]
+    assert ended["host"][0] == 0 and ended["node2"][0] == 0, report(league, ended)
+    # It took what waited for it at the host from the nights it missed, the
+    # newest last; the 20th's comes after it gave up.
+    assert date_of(league, "node3") == "07/19/26"
+    row("20th", "node3 (hold) late: gives up before the host runs", ended, dates())
+    add_player(league, 21)
+    ended = all_parts(NIGHTS[9])
+    assert all(e[0] == 0 for e in ended.values()), report(league, ended)
+    for name in BBSS:
+        assert date_of(league, name) == "07/21/26", name
+        assert standings(league, name) == standings(league, "host"), name
+    row("21st", "node3 catches up (the 20th's file comes in its first poll)", ended, dates())
 
     with capsys.disabled():
         print("\n" + "\n".join(rows))
