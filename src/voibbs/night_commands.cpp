@@ -73,7 +73,8 @@ int Tonight(const Setup& setup, const std::string& program_dir,
   if (IsDirectory(as_used.NetmailDir)) waiting = WaitingLeagueMessages(mail);
   bool all = true;
   for (const TonightLine& line :
-       TonightFor(ReadNightState(program_dir), setup.config, setup.routes, waiting)) {
+       TonightFor(ReadNightState(program_dir), setup.config, setup.routes, waiting,
+                  SystemClock().Now())) {
     const char* word = line.mail == TonightMail::kTaken  ? "taken"
                        : line.mail == TonightMail::kCome ? "come"
                                                          : "missing";

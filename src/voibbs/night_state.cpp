@@ -72,6 +72,9 @@ std::string EncodeNightState(const NightState& state) {
   for (const NightTake& take : state.taken)
     text += std::string("took ") + (take.tonight ? "1 " : "0 ") + take.sender + " " + take.when +
             " " + take.archive + "\n";
+  if (state.closed_at >= 0) text += "closed " + std::to_string(state.closed_at) + "\n";
+  for (const NightTake& take : state.closed_taken)
+    text += "took 2 " + take.sender + " " + take.when + " " + take.archive + "\n";
   for (const SenderRecord& record : state.records)
     text += "last " + record.key + " " + std::to_string(record.missed) +
             (record.last.empty() ? "" : " " + record.last) + "\n";
@@ -100,7 +103,11 @@ NightState DecodeNightState(std::string_view text) {
     } else if (head[0] == "took") {
       // took FLAG SENDER DATE TIME ARCHIVE
       const std::vector<std::string> w = Words(line, 6);
-      if (w.size() == 6) state.taken.push_back({w[1] == "1", w[2], w[5], w[3] + " " + w[4]});
+      if (w.size() == 6)
+        (w[1] == "2" ? state.closed_taken : state.taken)
+            .push_back({w[1] != "0", w[2], w[5], w[3] + " " + w[4]});
+    } else if (head[0] == "closed") {
+      state.closed_at = NumberOf(head[1]);
     } else if (head[0] == "last") {
       const std::vector<std::string> w = Words(line, 4);
       if (w.size() >= 3 && NumberOf(w[2]) >= 0)
@@ -189,7 +196,12 @@ std::vector<int> CloseHostNight(NightState& state, const std::vector<HostBbs>& b
                                 const std::vector<WaitingLeagueMessage>& waiting,
                                 const DateTime& now) {
   std::vector<int> missing;
-  if (!state.open && state.taken.empty()) return missing;
+  if (state.taken.empty() &&
+      (!state.open || (state.closed_at >= 0 && MinutesOf(now) >= state.closed_at &&
+                       MinutesOf(now) - state.closed_at < kNightLongestMinutes))) {
+    state.open = false;
+    return missing;
+  }
   for (const HostBbs& bbs : bbss) {
     SenderRecord& record = state.Record(std::to_string(bbs.number));
     const NightTake* last = nullptr;
@@ -207,14 +219,22 @@ std::vector<int> CloseHostNight(NightState& state, const std::vector<HostBbs>& b
   }
   state.open = false;
   state.leftovers = Marks(waiting);
+  state.closed_at = MinutesOf(now);
+  state.closed_taken.clear();
+  for (const NightTake& take : state.taken)
+    if (take.tonight) state.closed_taken.push_back(take);
   state.taken.clear();
   return missing;
 }
 
 std::vector<TonightLine> TonightFor(const NightState& state, const LeagueConfig& config,
                                     const std::vector<RouteLine>& routes,
-                                    const std::vector<WaitingLeagueMessage>& waiting) {
+                                    const std::vector<WaitingLeagueMessage>& waiting,
+                                    const std::optional<DateTime>& now) {
   std::vector<TonightLine> lines;
+  const bool just_closed = config.IsHost() && now && state.closed_at >= 0 &&
+                           MinutesOf(*now) >= state.closed_at &&
+                           MinutesOf(*now) - state.closed_at < kNightLongestMinutes;
   std::vector<std::pair<std::string, std::string>> senders;  // address, archive
   if (config.IsHost()) {
     for (const RouteLine& route : routes)
@@ -226,6 +246,11 @@ std::vector<TonightLine> TonightFor(const NightState& state, const LeagueConfig&
     TonightLine line{TonightMail::kMissing, address, archive};
     for (const NightTake& take : state.taken)
       if (take.tonight && SameFidoAddress(take.sender, address)) {
+        line.mail = TonightMail::kTaken;
+        line.archive = take.archive;
+      }
+    for (const NightTake& take : state.closed_taken)
+      if (just_closed && SameFidoAddress(take.sender, address)) {
         line.mail = TonightMail::kTaken;
         line.archive = take.archive;
       }

@@ -61,6 +61,10 @@ struct NightState {
   std::string opened_text;  // "MM/DD/YY HH:MM"
   std::vector<MessageMark> leftovers;
   std::vector<NightTake> taken;
+  // The host's last closed night: when, and what it took. A part run again
+  // within kNightLongestMinutes (killed after DAILYHOST) waits for none of it.
+  int64_t closed_at = -1;
+  std::vector<NightTake> closed_taken;
   std::vector<SenderRecord> records;
 
   SenderRecord& Record(const std::string& key);
@@ -110,7 +114,9 @@ struct HostBbs {
 // bound address resets its count, else the count grows), then a new night
 // begins with the messages waiting now marked. Gives the BBSs' numbers
 // missing kNightsMissingToReport nights or more. As on a node, a night
-// neither opened by DAILY nor bringing mail changes nothing.
+// neither opened by DAILY nor bringing mail changes nothing, nor does one
+// that brings no mail within kNightLongestMinutes of the last close (the
+// part run again after a kill that came once DAILYHOST had ended).
 inline constexpr int kNightsMissingToReport = 3;
 std::vector<int> CloseHostNight(NightState& state, const std::vector<HostBbs>& bbss,
                                 const std::vector<WaitingLeagueMessage>& waiting,
@@ -124,8 +130,11 @@ struct TonightLine {
   std::string sender;
   std::string archive;  // the archive expected ("*.VO" from the hub)
 };
+// With `now`, on the host, what the night closed less than
+// kNightLongestMinutes before took counts as taken.
 std::vector<TonightLine> TonightFor(const NightState& state, const LeagueConfig& config,
                                     const std::vector<RouteLine>& routes,
-                                    const std::vector<WaitingLeagueMessage>& waiting);
+                                    const std::vector<WaitingLeagueMessage>& waiting,
+                                    const std::optional<DateTime>& now = std::nullopt);
 
 }  // namespace vek

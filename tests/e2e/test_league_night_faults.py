@@ -183,6 +183,10 @@ def test_nights_with_faults_add_up(example, capsys):
     players = {(e[0], e[1]) for e in standings(league, "host")}
     assert {("NED NODE", 2), ("NEW16 MINER", 3), ("ALICE ADAMS", 1)} <= players
     row("16th", "host killed -9 in DAILYHOST, run again with VEKOIL_WAIT=0", ended, dates())
+    # The host's part once more that night (as after a kill that came once
+    # DAILYHOST had ended): it waits for nothing and counts no further night.
+    again = finish({"host": part(league, "host", NIGHTS[4], VEKOIL_WAIT="0")})
+    assert again["host"][0] == 0, report(league, again)
 
     # ---- 17th and 18th: node3 sends nothing ----
     for day, when in ((17, NIGHTS[5]), (18, NIGHTS[6])):

@@ -123,9 +123,18 @@ TEST_F(NightStateTest, HostCountsTheNightsEachBbsSentNothing) {
   EXPECT_EQ(state.Record("2").last, "07/12/26 01:31");
   EXPECT_EQ(state.Record("3").missed, 1);
   EXPECT_TRUE(state.taken.empty());
-  // DAILYHOST again, with no DAILY before it and nothing taken, counts no night.
+  // DAILYHOST again, with no DAILY before it and nothing taken, counts no
+  // night; nor does the whole part run again (DAILY too) after a kill that
+  // came once DAILYHOST had ended, and its wait counts what that night took.
   EXPECT_TRUE(CloseHostNight(state, bbss, {}, At(12, 1, 40)).empty());
+  EXPECT_EQ(TonightFor(state, host, routes, {}, At(12, 2))[0].mail, TonightMail::kTaken);
+  EXPECT_EQ(TonightFor(state, host, routes, {}, At(12, 2))[1].mail, TonightMail::kMissing);
+  EXPECT_EQ(TonightFor(state, host, routes, {}, At(13, 1))[0].mail, TonightMail::kMissing);
+  EXPECT_EQ(TonightFor(state, host, routes, {})[0].mail, TonightMail::kMissing);
+  OpenHostNight(state, At(12, 2));
+  EXPECT_TRUE(CloseHostNight(state, bbss, {}, At(12, 2, 1)).empty());
   EXPECT_EQ(state.Record("3").missed, 1);
+  EXPECT_EQ(DecodeNightState(EncodeNightState(state)).closed_taken.size(), 1u);
   for (int day : {13, 14}) {
     OpenHostNight(state, At(day, 1));
     missing = CloseHostNight(state, bbss, {}, At(day, 1, 30));
