@@ -175,7 +175,16 @@ void OpenHostNight(NightState& state, const DateTime& now) {
 
 void RecordTake(NightState& state, const std::optional<MessageMark>& message,
                 const std::string& archive, const std::string& sender, const DateTime& now) {
-  state.taken.push_back({!IsLeftover(state, message), sender, archive, StampText(now)});
+  NightTake take{!IsLeftover(state, message), sender, archive, StampText(now)};
+  // The same archive from the same sender again is the message a run killed
+  // before deleting it left, taken once more: still one take.
+  for (NightTake& earlier : state.taken) {
+    if (earlier.archive == archive && SameFidoAddress(earlier.sender, sender)) {
+      earlier = take;
+      return;
+    }
+  }
+  state.taken.push_back(take);
 }
 
 void CloseNodeNight(NightState& state) {

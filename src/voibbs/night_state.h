@@ -94,7 +94,7 @@ void OpenNight(NightState& state, const DateTime& now, const std::vector<Waiting
 // DAILY on the host: the night's counts are due at its DAILYHOST.
 void OpenHostNight(NightState& state, const DateTime& now);
 
-// A job took a message's archive.
+// A job took a message's archive (again: the take is replaced).
 void RecordTake(NightState& state, const std::optional<MessageMark>& message,
                 const std::string& archive, const std::string& sender, const DateTime& now);
 
