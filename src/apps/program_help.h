@@ -62,6 +62,7 @@ error with --stdio).
 
 inline constexpr std::string_view kVoibbsHelp = R"(Usage: VOIBBS [reset | daily | incoming | dailyhost | check | standings]
        VOIBBS web DIR
+       VOIBBS routes | tonight | status
        VOIBBS --help | --version
 The Vek Oil InterBBS league utility, run in its program directory (the one
 holding VOIBBS.CFG). Commands in any letter case:
@@ -77,6 +78,13 @@ holding VOIBBS.CFG). Commands in any letter case:
   web DIR    the league's standings as a web page: DIR/index.html and
              DIR/league.json (read-only but for those two)
   standings  the league's standings as plain text on standard output
+  routes     this BBS's address and its hub's, the host's downlinks (own,
+             hub, downlink ADDRESS crash|hold ARCHIVE), one a line
+  tonight    per sender waited for tonight (the hub, or each downlink):
+             taken, come or missing, from the night's record VOIBBS.NIT
+  status     the league's health: on the host each BBS's bound address, its
+             last daily file and the nights in a row it sent none; on a
+             node the hub's last league file and the nights since
   --help     this text and exit;  --version  the version and exit
 
 Files: VOIBBS.CFG (read), MASTIBBS.DAT (the league's BBSs; made when
@@ -86,8 +94,9 @@ directory; netmail messages and archives in the directories of lines 4
 and 5. PKZIP and PKUNZIP are looked for in the program directory, then on
 PATH; a PKZIP.BAT is run by $COMSPEC /C when COMSPEC is set, else /bin/sh.
 
-Exit codes: 0 done; 1 an unknown command (the usage text), a check with
-a line not OK, or web or standings without a whole file they need; 2 a
+Exit codes: 0 done; 1 an unknown command (the usage text), a check with a
+line not OK, tonight with mail missing, routes or status that cannot read
+the league's files, or web or standings without a whole file they need; 2 a
 fatal error (logged; also daily for a BBS not in MASTIBBS.DAT); another
 number: a run-time error (its lines logged). Without a terminal, fatal and
 run-time error lines also go to standard error.

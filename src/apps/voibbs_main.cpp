@@ -15,9 +15,28 @@
 #include "platform/process/signals.h"
 #include "ui/terminal_host.h"
 #include "voibbs/check.h"
+#include "voibbs/league_status.h"
 #include "voibbs/league_web.h"
 #include "voibbs/league_utility.h"
+#include "voibbs/night_commands.h"
 #include "voibbs/utility_frame.h"
+
+namespace {
+
+// The host's league status as the web page shows it: each BBS's last daily
+// file and the nights it has been missing; none on a node or when the
+// night's record cannot be read (the page then leaves the section out).
+std::vector<vek::BbsStatusRow> HostStatusRows(const std::string& program_dir) {
+  std::vector<vek::BbsStatusRow> rows;
+  const vek::LeagueStatus status = vek::ReadLeagueStatus(program_dir);
+  if (!status.error.empty() || !status.host) return rows;
+  for (const vek::BbsStatus& bbs : status.bbss) {
+    rows.push_back({bbs.number, bbs.last_taken, bbs.nights_missing});
+  }
+  return rows;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace vek;
@@ -25,26 +44,22 @@ int main(int argc, char** argv) {
   InstallEndSignals();
   const std::vector<std::string> params(argv + 1, argv + argc);
   // The check draws no screen and writes nothing: its report is plain lines.
-  if (IsCheckCommand(params)) {
-    return RunLeagueCheck(WorkingDirectory(), [](std::string_view line) {
-      std::fwrite(line.data(), 1, line.size(), stdout);
-      std::fputc('\n', stdout);
-    });
-  }
-  const auto out = [](std::string_view line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
+  const auto line_to = [](FILE* stream) {
+    return [stream](std::string_view line) {
+      std::fwrite(line.data(), 1, line.size(), stream);
+      std::fputc('\n', stream);
+    };
   };
-  const auto err = [](std::string_view line) {
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fputc('\n', stderr);
-  };
+  const auto out = line_to(stdout);
+  const auto err = line_to(stderr);
+  if (IsCheckCommand(params)) return RunLeagueCheck(WorkingDirectory(), out);
+  // So do the web page, the plain standings and the night script's
+  // questions (routes, tonight, status).
   if (IsWebCommand(params)) {
-    // The host's league status rows for the page; none leaves its section out.
-    const std::vector<BbsStatusRow> status;
-    return RunLeagueWeb(WorkingDirectory(), params, status, out, err);
+    return RunLeagueWeb(WorkingDirectory(), params, HostStatusRows(WorkingDirectory()), out, err);
   }
   if (IsStandingsCommand(params)) return RunLeagueStandings(WorkingDirectory(), out, err);
+  if (IsNightCommand(params)) return RunNightCommand(WorkingDirectory(), params, out, err);
   LeagueUtility* running = nullptr;
   ui::TerminalHost host([&running] {
     if (running != nullptr) running->CheckEndSignal();

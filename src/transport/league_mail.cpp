@@ -327,6 +327,7 @@ bool TakeLeagueMessage(const MailContext& context, const std::string& message_pa
   Log(context, "Return code from copy: " + std::to_string(rc));
   if (rc == 0) {
     if (taken) taken->push_back(BaseNameOf(target));
+    if (context.on_taken) context.on_taken(message_path, BaseNameOf(target), origin);
     DeleteIfExists(source);
     DeleteIfExists(message_path);
     ShowLine(context, "Killing: " + message_path);
@@ -581,8 +582,12 @@ std::vector<WaitingLeagueMessage> WaitingLeagueMessages(const MailContext& conte
     if (!ForgedSender(context, message, fields[2]).empty()) continue;
     std::string name = AttachmentName(message.subject);
     if (!PlainFileName(name) || KeptInzipName(name)) continue;
-    std::string found = FindFileNoCase(context.inbound_dir, name);
-    waiting.push_back({path, name, !found.empty() && IsPlainFile(found)});
+    // The k-th message naming an archive has its file when the inbound holds
+    // k copies of it (the mailer's later ones under NAME.1, ...).
+    size_t earlier = 0;
+    for (const WaitingLeagueMessage& w : waiting) earlier += UpperCase(w.attachment) == UpperCase(name);
+    const size_t copies = AttachmentCandidates(context, name).size();
+    waiting.push_back({path, name, fields[2], copies > earlier});
   }
   return waiting;
 }

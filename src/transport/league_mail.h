@@ -31,6 +31,7 @@ bool ScanLeagueMail(const MailContext& context, const std::string& extension,
 struct WaitingLeagueMessage {
   std::string message_path;
   std::string attachment;       // the attached file's name
+  std::string sender;           // the address it comes from (its IBBS line)
   bool attachment_here = false;  // a regular file of that name is in the inbound directory
 };
 // The waiting league messages, in the order a scan takes them. Reads only.

@@ -71,6 +71,11 @@ struct MailContext {
   // to tell apart two files of one name from senders without a key.
   std::function<bool(const std::string& archive_path, const std::string& sender)>
       archive_is_senders;
+  // Told of each league message taken (its attachment copied into INZIP),
+  // before the message is deleted: the night's record of what came.
+  std::function<void(const std::string& message_path, const std::string& archive,
+                     const std::string& sender)>
+      on_taken;
 
   // The host is the BBS whose own address equals its hub's (exactly).
   bool IsHost() const { return own_address == hub_address; }

@@ -2,6 +2,7 @@
 
 #include "transport/league_mail.h"
 #include "voibbs/host_intake.h"
+#include "voibbs/night_jobs.h"
 
 namespace vek {
 
@@ -32,6 +33,10 @@ MailContext JobMailContext(LeagueUtility& utility, ChildOutputWindow* window) {
     mail.clear_window = [window] { window->Clear(); };
   }
   mail.clock = &utility.GetClock();
+  mail.on_taken = [&utility](const std::string& message, const std::string& archive,
+                             const std::string& sender) {
+    NoteTaken(utility, message, archive, sender);
+  };
   if (utility.Config().IsHost()) {
     mail.review_unpacked = [&utility](const UnpackedArchive& archive) {
       return ReviewNodeArchive(utility, archive);

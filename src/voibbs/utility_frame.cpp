@@ -13,6 +13,7 @@
 #include "voibbs/admin.h"
 #include "voibbs/error_screen.h"
 #include "voibbs/jobs.h"
+#include "voibbs/night_jobs.h"
 
 namespace vek {
 namespace {
@@ -129,11 +130,20 @@ int Run(LeagueUtility& u, const std::vector<std::string>& params) {
   } else if (command == "RESET") {
     ResetLeague(u);
   } else if (command == "DAILY") {
+    // The night's record (VOIBBS.NIT): DAILY opens the night, INCOMING
+    // (a node) and DAILYHOST (the host) close it when they end.
+    if (u.Config().IsHost()) {
+      OpenHostNight(u);
+    } else {
+      OpenNodeNight(u);
+    }
     NodeDaily(u, true, true);
   } else if (command == "INCOMING") {
     Incoming(u);
+    if (!u.Config().IsHost()) CloseNodeNight(u);
   } else if (command == "DAILYHOST") {
     HostDaily(u);
+    CloseHostNight(u);
   } else {
     ShowUsage(u);
     return 1;

@@ -280,10 +280,11 @@ def test_example_league_plays_two_nights_through_the_night_script(example):
     assert set(host[1:-7]) <= {"toss"}, out["host"]
     for name in ("node2", "node3"):
         node = steps(out[name])
-        assert node[1:4] == ["VOIBBS daily", "scan", "poll"], out[name]
+        # An earlier night's mail comes in (a poll, a toss) before tonight's begins.
+        assert node[1:6] == ["poll", "toss", "VOIBBS daily", "scan", "poll"], out[name]
         assert node[-4:] == ["toss", "VOIBBS incoming", web_step(league, name),
                              "node part done"], out[name]
-        assert set(node[4:-4]) <= {"poll", "toss"}, out[name]
+        assert set(node[6:-4]) <= {"poll", "toss"}, out[name]
     assert "Sending 11002.VO to 1:100/1 with Crash Status" in out["node2"]
     assert "Sending 11003.VO to 1:100/1 with Hold Status" in out["node3"]
     # The host never calls its hold downlink: node3's mail goes in node3's own polls.
@@ -377,7 +378,7 @@ def test_league_night_units_verify(installed):
 
 @pytest.mark.parametrize("script, args, code", [
     ("vekoil-league-night", ["--help"], 0), ("vekoil-league-night", ["--version"], 0),
-    ("vekoil-league-night", [], 2), ("vekoil-league-night", ["hub", "."], 2),
+    ("vekoil-league-night", [], 4), ("vekoil-league-night", ["hub", "."], 4),
     ("vekoil-example-league", ["--help"], 0), ("vekoil-example-league", ["--version"], 0),
     ("vekoil-example-league", [], 2),
 ])
@@ -389,7 +390,7 @@ def test_script_arguments(script, args, code, short_dir):
     assert run.returncode == code, run.stderr
     usage = "Usage: " + script
     assert (usage in run.stdout) == (args == ["--help"])
-    assert (usage in run.stderr) == (code == 2)
+    assert (usage in run.stderr) == (code != 0)
     assert os.listdir(short_dir) == []
 
 
@@ -397,12 +398,14 @@ SCAN_5 = '# the sysop\'s scan\nVEKOIL_SCAN="exit 5"\n'
 
 
 @pytest.mark.parametrize("role, bbs, settings, conf, hiscores, code, message, last", [
-    # A job that fails stops the part with its exit code, before any mail run.
-    ("node", "node2", {}, None, False, 2, "VOIBBS daily ended with exit code 2", "VOIBBS daily"),
-    # A mailer command that fails stops it too; the setting from league-night.conf,
-    # and the environment's over it.
-    ("node", "node2", {}, SCAN_5, True, 5, "scan ended with exit code 5: exit 5", "scan"),
-    ("node", "node2", {"VEKOIL_SCAN": "exit 7"}, SCAN_5, True, 7,
+    # What would stop the night stops it before the first job: VOIBBS check's
+    # FAIL lines on standard error.
+    ("node", "node2", {}, None, False, 4, "FAIL  High Score File HISCORE.DAT not found!",
+     "node part of the league night"),
+    # A mailer command that fails stops it (exit code 3); the setting from
+    # league-night.conf, and the environment's over it.
+    ("node", "node2", {}, SCAN_5, True, 3, "scan ended with exit code 5: exit 5", "scan"),
+    ("node", "node2", {"VEKOIL_SCAN": "exit 7"}, SCAN_5, True, 3,
      "scan ended with exit code 7: exit 7", "scan"),
     # The host never answers: the node's part ends all the same, and says what did not come.
     ("node", "node3", {}, None, True, 1, "in vain for: the host's league file (*.VO)",
@@ -427,4 +430,4 @@ def test_night_part_failures_reach_the_scheduler(role, bbs, settings, conf, hisc
                          capture_output=True, text=True, timeout=TIMEOUT)
     assert run.returncode == code, run.stdout + run.stderr
     assert message in run.stderr, run.stderr
-    assert steps(run.stdout)[-1] == last, run.stdout
+    assert steps(run.stdout)[-1].startswith(last), run.stdout

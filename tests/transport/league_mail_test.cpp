@@ -196,6 +196,30 @@ TEST_F(LeagueMailTest, AMessageWhoseArchiveAKilledRunTookGoes) {
                          Bbs("INZIP/HOST.VO") + " was taken already"}));
 }
 
+TEST_F(LeagueMailTest, ALaterCopyTheMailerKeptServesTheNextMessageOfItsName) {
+  // An earlier night's HOST.VO still waited when tonight's came: binkd kept
+  // tonight's as HOST.VO.1. Both messages find their file, in order, and
+  // what reaches INZIP last is tonight's.
+  WriteFile(Path("inbound/HOST.VO"), "last night");
+  PutMessage(2, {.origin = "1:100/1", .subject = "HOST.VO", .header_origin = "1:100/1"});
+  std::vector<WaitingLeagueMessage> waiting = WaitingLeagueMessages(context);
+  ASSERT_EQ(waiting.size(), 1u);
+  EXPECT_TRUE(waiting[0].attachment_here);
+  EXPECT_EQ(waiting[0].sender, "1:100/1");
+  PutMessage(3, {.origin = "1:100/1", .subject = "HOST.VO", .header_origin = "1:100/1"});
+  waiting = WaitingLeagueMessages(context);
+  ASSERT_EQ(waiting.size(), 2u);
+  EXPECT_FALSE(waiting[1].attachment_here);  // its file has not come yet
+  WriteFile(Path("inbound/HOST.VO.1"), "tonight");
+  EXPECT_TRUE(WaitingLeagueMessages(context)[1].attachment_here);
+  std::vector<std::string> taken;
+  EXPECT_TRUE(ScanLeagueMail(context, "ZZ", &taken));
+  EXPECT_EQ(taken, (std::vector<std::string>{"HOST.VO", "HOST.VO"}));
+  EXPECT_TRUE(Names(Path("netmail")).empty());
+  EXPECT_TRUE(Names(Path("inbound")).empty());
+  EXPECT_EQ(ReadFile(Bbs("INZIP/HOST.VO")), "tonight");
+}
+
 TEST_F(LeagueMailTest, AFailedCopyKeepsTheMessageAndItsAttachment) {
   std::filesystem::remove_all(Bbs("INZIP"));
   PutMessage(2, {.subject = "HOST.VO"});
