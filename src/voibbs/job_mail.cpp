@@ -6,21 +6,6 @@
 
 namespace vek {
 
-MailContext ConfiguredMailContext(const LeagueConfig& config, const std::string& program_dir) {
-  MailContext mail;
-  mail.own_address = config.OwnAddress;
-  mail.hub_address = config.HubAddress;
-  mail.door_name = config.DoorName;
-  mail.netmail_dir = config.NetmailDir;
-  mail.inbound_dir = config.InboundDir;
-  mail.infiles = config.InfilesDir;
-  mail.outfiles = config.OutfilesDir;
-  mail.outzip = config.OutzipDir;
-  mail.inzip = config.InzipDir;
-  mail.program_dir = program_dir;
-  return mail;
-}
-
 MailContext JobMailContext(LeagueUtility& utility, ChildOutputWindow* window) {
   MailContext mail = ConfiguredMailContext(utility.Config(), utility.ProgramDir());
   mail.log_name = kLeagueLogName;
@@ -60,7 +45,7 @@ std::string TakenText(const std::vector<std::string>& taken) {
 }
 
 std::string LeagueDirPath(LeagueUtility& utility, const std::string& dir) {
-  return InProgramDir(JobMailContext(utility), dir);
+  return InProgramDir(ConfiguredMailContext(utility.Config(), utility.ProgramDir()), dir);
 }
 
 }  // namespace vek

@@ -10,10 +10,6 @@
 
 namespace vek {
 
-// The configured addresses, door name and directories, as the transport
-// takes them (each directory ending with "/", the program directory's too).
-MailContext ConfiguredMailContext(const LeagueConfig& config, const std::string& program_dir);
-
 // The configured values and the log; with `window`, the transport's lines
 // and the packers' output go there.
 MailContext JobMailContext(LeagueUtility& utility, ChildOutputWindow* window = nullptr);

@@ -96,4 +96,19 @@ std::vector<std::string> WorkingDirectoryFaults(const LeagueConfig& c,
   return faults;
 }
 
+MailContext ConfiguredMailContext(const LeagueConfig& config, const std::string& program_dir) {
+  MailContext mail;
+  mail.own_address = config.OwnAddress;
+  mail.hub_address = config.HubAddress;
+  mail.door_name = config.DoorName;
+  mail.netmail_dir = config.NetmailDir;
+  mail.inbound_dir = config.InboundDir;
+  mail.infiles = config.InfilesDir;
+  mail.outfiles = config.OutfilesDir;
+  mail.outzip = config.OutzipDir;
+  mail.inzip = config.InzipDir;
+  mail.program_dir = program_dir;
+  return mail;
+}
+
 }  // namespace vek

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "transport/mail_context.h"
+
 namespace vek {
 
 inline constexpr const char* kLeagueConfigName = "VOIBBS.CFG";
@@ -54,5 +56,9 @@ void AppendDirSeparators(LeagueConfig& config);
 // none when all is well. Relative values lie in `program_dir`.
 std::vector<std::string> WorkingDirectoryFaults(const LeagueConfig& config,
                                                 const std::string& program_dir);
+
+// The configured addresses, door name and directories, as the transport
+// takes them (each directory ending with "/", the program directory's too).
+MailContext ConfiguredMailContext(const LeagueConfig& config, const std::string& program_dir);
 
 }  // namespace vek

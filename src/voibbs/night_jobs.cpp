@@ -5,8 +5,9 @@
 #include "league/league_files.h"
 #include "platform/files/files.h"
 #include "text/format.h"
+#include "transport/league_mail.h"
 #include "voibbs/host_intake.h"
-#include "voibbs/job_mail.h"
+#include "voibbs/league_config.h"
 #include "voibbs/night_state.h"
 
 namespace vek {
@@ -57,7 +58,7 @@ void CloseHostNight(LeagueUtility& u) {
   const OwnLeagueNumber own =
       FindOwnLeagueNumberInFile(u.ProgramDir() + kBbsListFileName, u.Config().BbsName);
   const int own_number = NumberOfText(own.Number);
-  const std::string infiles = LeagueDirPath(u, u.Config().InfilesDir);
+  const std::string infiles = InProgramDir(ConfiguredMailContext(u.Config(), u.ProgramDir()), u.Config().InfilesDir);
   std::vector<HostBbs> bbss;
   for (size_t i = 1; i < list.size(); ++i) {
     HostBbs bbs;

@@ -19,7 +19,7 @@ from records_fixture import Entry, HighScores, read_high_scores, write_high_scor
 from test_example_league import (BBSS, TABLES, example, installed, lay_out,  # noqa: F401
                                  night_report, script_env, scores, short_dir, standings,
                                  voibbs_command)
-from test_fido_chain import free_port
+from fido_chain import free_port
 
 TIMEOUT = 90
 # Each night's newcomer on node3 (so every night's standings differ), by date.

@@ -152,7 +152,11 @@ def test_page_in_a_browser_shows_the_standings(host, web):
         for n, (name, sysop, city, _) in enumerate(LEAGUE, 1)]
     assert [(p["place"], p["name"], p["score"]) for p in data["local"]["top_ten"]] == [
         (i, e.name, e.total_money) for i, e in enumerate(HOST_TABLE, 1)]
-    assert "status" not in data  # no status rows given
+    # The host's league status from its night's record: every BBS of the
+    # list, the host's own daily file taken tonight.
+    assert [row["number"] for row in data["status"]] == [1, 2, 3]
+    assert data["status"][0]["last_taken"].startswith(scores.date)
+    assert data["status"][0]["nights_missing"] == 0
 
     # The DOM as Chromium builds it: the hostile name is text, and no script anywhere.
     dom = dump_dom(page)
