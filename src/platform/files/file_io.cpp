@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/files/link_guard.h"
+
 namespace vek {
 namespace {
 
@@ -45,9 +47,17 @@ constexpr ErrnoRow kErrnoTable[] = {
     {ENOSPC, 101}, {EDQUOT, 101},    {EFBIG, 101},      {EROFS, 150},
 };
 
+// The errno behind the last failed write, for LastWriteFailedForRoom.
+thread_local int last_write_errno = 0;
+
 }  // namespace
 
+bool LastWriteFailedForRoom() {
+  return last_write_errno == ENOSPC || last_write_errno == EDQUOT || last_write_errno == EFBIG;
+}
+
 int DosErrorFromErrno(int err, bool writing) {
+  if (writing || err == ENOSPC || err == EDQUOT || err == EFBIG) last_write_errno = err;
   for (const ErrnoRow& row : kErrnoTable)
     if (row.err == err) return row.dos;
   return writing ? 101 : 100;
