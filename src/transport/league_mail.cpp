@@ -5,6 +5,7 @@
 
 #include "platform/files/ascii_case.h"
 #include "platform/files/files.h"
+#include "platform/files/link_guard.h"
 #include "platform/files/work_dirs.h"
 #include "transport/fido_address.h"
 #include "transport/file_moves.h"
@@ -23,6 +24,10 @@ constexpr char kSenderNote[] = ".FROM";
 constexpr char kUnpackPrefix[] = ".unpack-";
 constexpr int64_t kAttachmentWaitSeconds = 7 * 24 * 60 * 60;
 constexpr int kProgramCannotRun = 127;  // a shell's "command not found"
+constexpr int kZipWriteError = 14;     // zip's "error writing to a file"
+constexpr int kZipDiskFull = 50;       // zip's "disk full"
+constexpr int kUnzipDiskFull = 50;     // unzip's "disk full" (a file-size limit too)
+constexpr int kCopyDiskFull = 98;      // CopyFile's "disk full"
 
 std::vector<std::string> SplitOn(std::string_view text, char separator) {
   std::vector<std::string> parts;
@@ -115,6 +120,21 @@ void ShowAndLog(const MailContext& context, const std::string& line) {
   Log(context, line);
 }
 
+// A symbolic link planted where the job writes a file is moved aside, never
+// written through, and logged; one that cannot be moved ends the run.
+void SetPlantedLinkAside(const MailContext& context, const std::string& path) {
+  const LinkAside aside = SetLinkAside(path);
+  if (!aside.was_link) return;
+  if (!aside.kept_as.empty()) {
+    ShowAndLog(context, path + " is a symbolic link, not a file: set aside as " + aside.kept_as +
+                            ", nothing written through it");
+    return;
+  }
+  ShowLine(context, path + " is a symbolic link, not a file, and could not be set aside");
+  LogFatal(context, path + " is a symbolic link, not a file, and could not be set aside (DOS error " +
+                        std::to_string(aside.error) + ")!!!");
+}
+
 std::string SenderNotePath(const MailContext& context, const std::string& archive) {
   return InProgramDir(context, context.inzip) + archive + kSenderNote;
 }
@@ -180,8 +200,19 @@ void TakeLeagueMessage(const MailContext& context, const std::string& message_pa
                             ": left for the next run");
     return;
   }
+  const std::string note = SenderNotePath(context, UpperCase(name));
+  SetPlantedLinkAside(context, target);
+  SetPlantedLinkAside(context, note);
   int rc = CopyFile(source, target);
-  if (rc == 0) rc = ReplaceFile(SenderNotePath(context, UpperCase(name)), origin) == 0 ? 0 : 1;
+  if (rc == 0 && ReplaceFile(note, origin, FollowLinks::kNo) != 0) {
+    rc = 1;
+    DeleteIfExists(target);  // taken whole with its note, or not at all
+  }
+  if (rc != 0 && (rc == kCopyDiskFull || LastWriteFailedForRoom())) {
+    // The message and its attachment stay where they are for the next night.
+    ShowLine(context, OutOfRoomText(target));
+    LogFatal(context, OutOfRoomText(target));
+  }
   ShowLine(context, "Return Code: " + std::to_string(rc));
   Log(context, "Copying " + source + " to " + target);
   Log(context, "Return code from copy: " + std::to_string(rc));
@@ -287,7 +318,16 @@ bool ScanLeagueMail(const MailContext& context, const std::string& extension,
     found = true;
     TakeLeagueMessage(context, path, name, origin, taken);
   }
-  UnpackArchives(context, extension);
+  std::vector<std::string> set_aside;
+  UnpackArchives(context, extension, &set_aside);
+  // An archive refused or set aside while unpacking was not taken.
+  if (taken) {
+    std::erase_if(*taken, [&](const std::string& name) {
+      return std::any_of(set_aside.begin(), set_aside.end(), [&](const std::string& aside) {
+        return UpperCase(aside) == UpperCase(name);
+      });
+    });
+  }
   return found;
 }
 
@@ -297,16 +337,43 @@ namespace {
 // not Sent) already carries this attachment to this address: a run killed
 // after writing it, run again, packs into the same archive, which that
 // message then carries.
-bool MessageWaiting(const MailContext& context, const std::string& attachment,
-                    const std::string& destination) {
-  const HeaderNetNode to = HeaderAddress(destination);
+// The netmail directory as one listing shows it to a run that sends: the
+// messages that have not gone yet and the number the next one gets, so
+// that sending to many downlinks reads the directory once, not once per
+// downlink or per message.
+struct OutgoingMail {
+  struct Waiting {
+    std::string subject;
+    uint16_t dest_net = 0;
+    uint16_t dest_node = 0;
+  };
+  std::vector<Waiting> waiting;
+  int next_number = 0;
+};
+
+OutgoingMail ListOutgoingMail(const MailContext& context) {
+  OutgoingMail mail;
+  const std::string door = UpperCase(context.door_name);
   for (const std::string& file : MessageFiles(context.netmail_dir)) {
     const NetmailMessage m = ReadMessage(context.netmail_dir + file);
-    if (m.subject == attachment && (m.attribute & msg_attr::kLocal) && m.dest_net == to.net &&
-        m.dest_node == to.node && UpperCase(m.to) == UpperCase(context.door_name))
-      return true;
+    if ((m.attribute & msg_attr::kLocal) && UpperCase(m.to) == door)
+      mail.waiting.push_back({m.subject, m.dest_net, m.dest_node});
   }
-  return false;
+  mail.next_number = NextMessageNumber(context.netmail_dir);
+  return mail;
+}
+
+bool MessageWaiting(const OutgoingMail& mail, const std::string& attachment,
+                    const std::string& destination) {
+  const HeaderNetNode to = HeaderAddress(destination);
+  return std::any_of(mail.waiting.begin(), mail.waiting.end(), [&](const OutgoingMail::Waiting& m) {
+    return m.subject == attachment && m.dest_net == to.net && m.dest_node == to.node;
+  });
+}
+
+bool MessageWaiting(const MailContext& context, const std::string& attachment,
+                    const std::string& destination) {
+  return MessageWaiting(ListOutgoingMail(context), attachment, destination);
 }
 
 // Empties OUTFILES, keeping the directory itself; one that holds the
@@ -329,7 +396,7 @@ namespace {
 // only when the copy fails). Gives the attachment's path.
 std::string SendArchive(const MailContext& context, const std::string& archive_name,
                         bool delete_outgoing, bool crash, const std::string& destination,
-                        const std::string& packed) {
+                        const std::string& packed, OutgoingMail* outgoing = nullptr) {
   const std::string status = crash ? "Crash" : "Hold";
   ClearWindow(context);
   ShowAndLog(context, "Sending " + UpperCase(archive_name) + " to " + destination + " with " +
@@ -346,10 +413,14 @@ std::string SendArchive(const MailContext& context, const std::string& archive_n
   CheckAttachmentPath(context, attachment);
 
   const std::string outfiles = InProgramDir(context, context.outfiles);
+  SetPlantedLinkAside(context, attachment);
   if (packed.empty() || (packed != attachment && CopyFile(packed, attachment) != 0)) {
     int rc = RunProgram("PKZIP", {attachment, outfiles + "*.*"},
                         [&](std::string_view text) { ShowProgramOutput(context, text); });
     ExplainMissingProgram(context, "PKZIP", rc);
+    // zip's "error writing to a file" and "disk full": OUTFILES stays.
+    if (rc == kZipWriteError || rc == kZipDiskFull)
+      Explain(context, OutOfRoomText("PKZIP's " + attachment));
     if (rc != 0) ProgramFailed(context, "Error on PKZIP.EXE.  Error Code: ", rc);
   }
   if (delete_outgoing) EmptyOutfiles(context);
@@ -357,8 +428,14 @@ std::string SendArchive(const MailContext& context, const std::string& archive_n
     ShowLine(context, attachment + " doesn't exist!");
     LogFatal(context, attachment + " doesn't exist!");
   }
-  if (!MessageWaiting(context, attachment, destination))
-    WriteLeagueMessage(context, attachment, destination, crash);
+  if (outgoing == nullptr) {
+    if (!MessageWaiting(context, attachment, destination))
+      WriteLeagueMessage(context, attachment, destination, crash);
+  } else if (!MessageWaiting(*outgoing, attachment, destination)) {
+    WriteLeagueMessage(context, attachment, destination, crash, &outgoing->next_number);
+    const HeaderNetNode to = HeaderAddress(destination);
+    outgoing->waiting.push_back({attachment, to.net, to.node});
+  }
   return attachment;
 }
 
@@ -453,9 +530,10 @@ std::vector<RouteLine> ProcessRoutes(const MailContext& context, const std::stri
   // Every downlink gets the same OUTFILES: packed for the first, copied for the others.
   std::vector<RouteLine> sent;
   std::string packed;
+  OutgoingMail outgoing = ListOutgoingMail(context);
   for (const RouteLine& route : routes) {
     packed = SendArchive(context, route.archive + "." + extension, false, route.crash,
-                         route.address, packed);
+                         route.address, packed, &outgoing);
     sent.push_back(route);
   }
   EmptyOutfiles(context);
@@ -496,12 +574,13 @@ std::vector<std::string> PlainFiles(const std::string& dir) {
 int Install(const std::string& from, const std::string& to) {
   std::string bytes;
   if (int err = ReadWholeFile(from, bytes)) return err;
-  return ReplaceFile(to, bytes);
+  return ReplaceFile(to, bytes, FollowLinks::kNo);
 }
 
 }  // namespace
 
-void UnpackArchives(const MailContext& context, const std::string& extension) {
+void UnpackArchives(const MailContext& context, const std::string& extension,
+                    std::vector<std::string>* set_aside) {
   const std::string inzip = InProgramDir(context, context.inzip);
   const std::string infiles = InProgramDir(context, context.infiles);
   const std::string unpack_prefix = kUnpackPrefix + std::to_string(CurrentProcessId()) + "-";
@@ -516,6 +595,7 @@ void UnpackArchives(const MailContext& context, const std::string& extension) {
     const std::string sender = ReadSenderNote(context, name);
     if (std::string bounds = ArchiveFileOutOfBounds(inzip + name); !bounds.empty()) {
       SetArchiveAside(context, name, sender, "is refused: " + bounds);
+      if (set_aside) set_aside->push_back(name);
       continue;
     }
     std::string staging;
@@ -530,11 +610,20 @@ void UnpackArchives(const MailContext& context, const std::string& extension) {
       ExplainMissingProgram(context, "PKUNZIP", rc);
       ProgramFailed(context, "Error on PKUNZIP.EXE.  Error Code = ", rc);
     }
+    if (rc == kUnzipDiskFull) {
+      // No room to unpack it is no fault of the archive: it stays in INZIP,
+      // its note with it, for the next night.
+      DeleteTree(staging);
+      ShowLine(context, OutOfRoomText("PKUNZIP's files of " + inzip + name));
+      Log(context, "Error on PKUNZIP.EXE.  Error Code = " + std::to_string(rc));
+      LogFatal(context, OutOfRoomText("PKUNZIP's files of " + inzip + name));
+    }
     if (rc != 0) {
       // One damaged archive must not stop the others, nor every later night.
       ShowLine(context, std::string(kErrorMark) + "  ERROR:  Errorcode:= " + std::to_string(rc));
       Log(context, "Error on PKUNZIP.EXE.  Error Code = " + std::to_string(rc));
       SetArchiveAside(context, name, sender, "could not be unpacked");
+      if (set_aside) set_aside->push_back(name);
       DeleteTree(staging);
       continue;
     }
@@ -547,12 +636,15 @@ void UnpackArchives(const MailContext& context, const std::string& extension) {
     }
     if (!review.refusal.empty()) {
       SetArchiveAside(context, name, sender, "is refused: " + review.refusal);
+      if (set_aside) set_aside->push_back(name);
       DeleteTree(staging);
       continue;
     }
     for (const std::string& file : review.install) {
+      SetPlantedLinkAside(context, infiles + file);
       if (int err = Install(staging + file, infiles + file)) {
         DeleteTree(staging);
+        if (LastWriteFailedForRoom()) LogFatal(context, OutOfRoomText(infiles + file));
         RunTimeError(err);
       }
     }

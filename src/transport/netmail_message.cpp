@@ -145,7 +145,11 @@ int NumberOfName(const std::string& name) {
 // Writes the bytes to a file that no tosser picks up (no .msg name), then
 // links it to "<n>.msg", taking the next number when another program has
 // just written that one, so a tosser never sees a half-written message.
-std::string StoreMessage(const std::string& netmail_dir, const std::vector<uint8_t>& bytes) {
+// `next_number`, when above 0, is where the numbering starts (a caller that
+// writes many messages knows it from one listing); it is left one above the
+// number taken.
+std::string StoreMessage(const std::string& netmail_dir, const std::vector<uint8_t>& bytes,
+                         int* next_number = nullptr) {
   // With the mode the umask gives: readable by a tosser running as another user.
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   std::string temp;
@@ -154,12 +158,15 @@ std::string StoreMessage(const std::string& netmail_dir, const std::vector<uint8
   if (int err = WriteUniqueFile(
           netmail_dir + ".vek-message-" + std::to_string(CurrentProcessId()) + "-", text, temp))
     RunTimeError(err);
-  for (int number = NextMessageNumber(netmail_dir);; ++number) {
+  const int first = next_number != nullptr && *next_number > 0 ? std::max(*next_number, 2)
+                                                                : NextMessageNumber(netmail_dir);
+  for (int number = first;; ++number) {
     std::string path = netmail_dir + std::to_string(number) + ".msg";
     bool taken = false;
     int err = LinkNewName(temp, path, taken);
     if (err == 0) {
       RemoveFile(temp);
+      if (next_number != nullptr) *next_number = number + 1;
       return path;
     }
     if (!taken) {
@@ -311,10 +318,11 @@ void CheckAttachmentPath(const MailContext& context, const std::string& archive_
 }
 
 std::string WriteLeagueMessage(const MailContext& context, const std::string& archive_path,
-                               const std::string& destination, bool crash) {
+                               const std::string& destination, bool crash, int* next_number) {
   CheckAttachmentPath(context, archive_path);
   return StoreMessage(context.netmail_dir,
-                      EncodeMessage(LeagueMessage(context, archive_path, destination, crash)));
+                      EncodeMessage(LeagueMessage(context, archive_path, destination, crash)),
+                      next_number);
 }
 
 }  // namespace vek

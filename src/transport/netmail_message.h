@@ -82,8 +82,11 @@ void CheckAttachmentPath(const MailContext& context, const std::string& archive_
 
 // Writes the league message as the next "<n>.msg" of the netmail directory.
 // The archive path is checked first (CheckAttachmentPath). Returns the
-// message file's path.
+// message file's path. With `next_number` (above 0), the numbering starts
+// there instead of listing the directory, and it is left one above the
+// number taken: a run that writes many messages lists the directory once.
 std::string WriteLeagueMessage(const MailContext& context, const std::string& archive_path,
-                               const std::string& destination, bool crash);
+                               const std::string& destination, bool crash,
+                               int* next_number = nullptr);
 
 }  // namespace vek

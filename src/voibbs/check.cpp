@@ -14,6 +14,7 @@
 #include "transport/mail_context.h"
 #include "transport/netmail_message.h"
 #include "transport/programs.h"
+#include "voibbs/check_guards.h"
 #include "voibbs/job_mail.h"
 #include "voibbs/league_config.h"
 #include "voibbs/league_compile.h"
@@ -312,7 +313,9 @@ std::vector<CheckLine> CheckLeagueTree(const std::string& program_dir_in,
   if (IsDirectory(as_used.NetmailDir) && IsDirectory(as_used.InboundDir))
     CheckWaitingMail(report, mail);
   CheckLeagueScores(report, program_dir);
-  return std::move(report).Lines();
+  std::vector<CheckLine> lines = std::move(report).Lines();
+  for (CheckLine& line : CheckLeagueGuards(config, program_dir)) lines.push_back(std::move(line));
+  return lines;
 }
 
 std::string CheckLineText(const CheckLine& line) {

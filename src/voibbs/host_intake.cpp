@@ -86,7 +86,7 @@ UnpackReview ReviewNodeArchive(LeagueUtility& u, const UnpackedArchive& archive)
   const std::string bound = BoundAddress(text, number);
   if (bound.empty()) {
     // The first address to deliver a BBS's file is bound to its number.
-    CheckIo(AppendLine(sources, std::to_string(number) + " " + archive.sender));
+    CheckIo(AppendLine(sources, std::to_string(number) + " " + archive.sender, FollowLinks::kNo));
     u.WriteLeagueLog(file + " from " + archive.sender + ": BBS " + std::to_string(number) +
                      " bound to " + archive.sender + " in " + kDailySourcesName);
   } else if (!SameFidoAddress(bound, archive.sender)) {
