@@ -247,6 +247,18 @@ TEST_F(NetmailMessageTest, WritesTheNextLowerCaseMessageFile) {
   EXPECT_EQ(Names(Path("netmail")), (std::vector<std::string>{"7.MSG", "8.msg"}));
 }
 
+TEST_F(NetmailMessageTest, ANumberKeptFromOneListingNumbersTheNextMessages) {
+  WriteFile(Path("netmail/7.MSG"), "x");
+  const std::string archive = context.program_dir + "OUTZIP/Node3.VO";
+  int next = NextMessageNumber(context.netmail_dir);
+  EXPECT_EQ(WriteLeagueMessage(context, archive, "1:100/1", false, &next), Path("netmail/8.msg"));
+  EXPECT_EQ(next, 9);
+  // Another program's message under the next number: passed over.
+  WriteFile(Path("netmail/9.msg"), "x");
+  EXPECT_EQ(WriteLeagueMessage(context, archive, "1:100/3", false, &next), Path("netmail/10.msg"));
+  EXPECT_EQ(next, 11);
+}
+
 TEST_F(NetmailMessageTest, APathLongerThanASubjectIsAFatalErrorNotACutPath) {
   std::string archive = "/" + std::string(65, 'd') + "/A.VO";  // 71 characters: fits
   ASSERT_EQ(archive.size(), 71u);

@@ -21,9 +21,9 @@ struct LinkAside {
 };
 LinkAside SetLinkAside(const std::string& path);
 
-// True when the errno of the last failed write (on this thread) said that
-// there was no room for it: a full disk or quota (ENOSPC, EDQUOT) or a
-// file-size limit (EFBIG).
+// True when the last failure this thread turned into a DOS error number
+// was a write that found no room: a full disk or quota (ENOSPC, EDQUOT) or
+// a file-size limit (EFBIG). Asked right after a failed write.
 bool LastWriteFailedForRoom();
 
 }  // namespace vek
