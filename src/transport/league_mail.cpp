@@ -333,10 +333,6 @@ bool ScanLeagueMail(const MailContext& context, const std::string& extension,
 
 namespace {
 
-// True when a message that has not gone yet (in the netmail directory, Local and
-// not Sent) already carries this attachment to this address: a run killed
-// after writing it, run again, packs into the same archive, which that
-// message then carries.
 // The netmail directory as one listing shows it to a run that sends: the
 // messages that have not gone yet and the number the next one gets, so
 // that sending to many downlinks reads the directory once, not once per
@@ -363,6 +359,10 @@ OutgoingMail ListOutgoingMail(const MailContext& context) {
   return mail;
 }
 
+// True when a message that has not gone yet (in the netmail directory, Local and
+// not Sent) already carries this attachment to this address: a run killed
+// after writing it, run again, packs into the same archive, which that
+// message then carries.
 bool MessageWaiting(const OutgoingMail& mail, const std::string& attachment,
                     const std::string& destination) {
   const HeaderNetNode to = HeaderAddress(destination);
