@@ -70,12 +70,15 @@ class Bbs:
         with open(self.path(name), "rb") as f:
             return f.read()
 
-    def env(self, night=NIGHT):
+    def env(self, night=NIGHT, path_first=None):
+        path = BUILD + ":" + os.environ["PATH"]
         return faketime_env(night, dict(os.environ, TZ="UTC", NO_FAKE_STAT="1",
-                                        PATH=BUILD + ":" + os.environ["PATH"]), frozen=True)
+                                        PATH=path if path_first is None else path_first + ":" + path),
+                            frozen=True)
 
-    def start(self, command, night=NIGHT, **kw):
-        return subprocess.Popen([binary("VOIBBS"), command], cwd=self.bbs, env=self.env(night),
+    def start(self, command, night=NIGHT, path_first=None, **kw):
+        return subprocess.Popen([binary("VOIBBS"), command], cwd=self.bbs,
+                                env=self.env(night, path_first),
                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, **kw)
 
@@ -423,6 +426,27 @@ def test_an_empty_netmail_line_ends_the_run_as_stated(root, lines):
     assert bbs.run("RESET") == 2
     assert "Netmail Directory  does not exist!!!" in bbs.log(), bbs.log()
     assert not os.path.exists(bbs.path("VOIBBS.DAT"))
+
+
+def test_a_killed_packers_folder_goes_at_the_next_start(root):
+    # A zip that waits: PKZIP has made its folder in OUTZIP when it starts.
+    bbs = Bbs(root, NODE2)
+    shims = os.path.join(root, "shims")
+    os.makedirs(shims)
+    ready = os.path.join(root, "ready")
+    with open(os.path.join(shims, "zip"), "w") as f:
+        f.write("#!/bin/sh\ntouch %s\nexec sleep 60\n" % ready)
+    os.chmod(os.path.join(shims, "zip"), 0o755)
+    job = bbs.start("DAILY", path_first=shims, start_new_session=True)
+    wait_for(lambda: os.path.exists(ready), "zip started")
+    left = [n for n in os.listdir(bbs.path("OUTZIP")) if n.startswith(".pkzip-")]
+    assert len(left) == 1
+    os.killpg(job.pid, signal.SIGKILL)  # the job and the packers it runs
+    job.communicate(timeout=30)
+    # Where no one reaps the orphaned PKZIP it stays a zombie under its id.
+    assert bbs.run("DAILY") == 0, bbs.log()
+    assert not [n for n in os.listdir(bbs.path("OUTZIP")) if n.startswith(".pkzip-")]
+    node_sent(bbs, messages=1)
 
 
 def test_a_refused_archive_is_not_counted_as_taken(root):
