@@ -1,6 +1,7 @@
 // PKZIP for the league utility: "PKZIP <archive> <files pattern>" packs the
 // files matching the DOS pattern (letter case ignored, "*.*" takes every
-// file) into the archive with Info-ZIP's zip, storing file names only.
+// file; symbolic links are passed over) into the archive with Info-ZIP's zip,
+// storing file names only.
 // Exit code 0 on success; zip's own code, or 12 when nothing matches.
 #include <cstdio>
 #include <cstdlib>
@@ -42,7 +43,9 @@ int main(int argc, char** argv) {
   std::vector<std::string> files;
   for (const std::string& name : vek::MatchingNames(dir, names)) {
     std::string path = (dir.empty() ? "./" : dir) + name;
-    if (vek::IsRegularFile(path)) files.push_back(NotAnOption(path));
+    // A symbolic link is no file of the directory's own: what it points to
+    // is never packed.
+    if (vek::EntryKindOf(path) == vek::EntryKind::kFile) files.push_back(NotAnOption(path));
   }
   if (files.empty()) {
     std::printf("PKZIP: no files match %s\n", pattern.c_str());

@@ -245,8 +245,10 @@ OwnLeagueNumber FindOwnLeagueNumberInFile(const std::string& path, std::string_v
 // door opens it with kLeagueSharedMode, the league utility with
 // kLeagueExclusiveMode. A short file is error 100.
 int ReadLeagueScoreFile(const std::string& path, uint8_t mode, LeagueScoreFile& file);
-// Replaces VOIBBS.DAT whole (temporary file and rename).
-int WriteLeagueScoreFile(const std::string& path, const LeagueScoreFile& file);
+// Replaces VOIBBS.DAT whole (temporary file and rename); with
+// FollowLinks::kNo a symbolic link under the name is replaced, never its target.
+int WriteLeagueScoreFile(const std::string& path, const LeagueScoreFile& file,
+                         FollowLinks follow = FollowLinks::kYes);
 
 // The league score file of a new league, as RESET writes it (and setup for
 // a new BBS): date and time now, empty high scorers, 100 empty entries and
@@ -255,6 +257,7 @@ LeagueScoreFile EmptyLeagueScoreFile(const DateTime& now);
 
 // Reads an OIL-<n>.DAT (deny none) and writes one anew (by replacement).
 int ReadDailyScoreFile(const std::string& path, DailyScoreFile& file);
-int WriteDailyScoreFile(const std::string& path, const DailyScoreFile& file);
+int WriteDailyScoreFile(const std::string& path, const DailyScoreFile& file,
+                        FollowLinks follow = FollowLinks::kYes);
 
 }  // namespace vek

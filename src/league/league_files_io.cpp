@@ -132,8 +132,9 @@ int ReadLeagueScoreFile(const std::string& path, uint8_t mode, LeagueScoreFile& 
   return 0;
 }
 
-int WriteLeagueScoreFile(const std::string& path, const LeagueScoreFile& file) {
-  return ReplaceFile(path, AsText(Encode(file)));
+int WriteLeagueScoreFile(const std::string& path, const LeagueScoreFile& file,
+                         FollowLinks follow) {
+  return ReplaceFile(path, AsText(Encode(file)), follow);
 }
 
 int ReadDailyScoreFile(const std::string& path, DailyScoreFile& file) {
@@ -145,8 +146,9 @@ int ReadDailyScoreFile(const std::string& path, DailyScoreFile& file) {
   return 0;
 }
 
-int WriteDailyScoreFile(const std::string& path, const DailyScoreFile& file) {
-  return ReplaceFile(path, AsText(Encode(file)));
+int WriteDailyScoreFile(const std::string& path, const DailyScoreFile& file,
+                        FollowLinks follow) {
+  return ReplaceFile(path, AsText(Encode(file)), follow);
 }
 
 }  // namespace vek

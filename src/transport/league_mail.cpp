@@ -5,6 +5,7 @@
 
 #include "platform/files/ascii_case.h"
 #include "platform/files/files.h"
+#include "platform/files/link_guard.h"
 #include "platform/files/work_dirs.h"
 #include "transport/fido_address.h"
 #include "transport/league_auth.h"
@@ -24,6 +25,10 @@ constexpr char kSenderNote[] = ".FROM";
 constexpr char kUnpackPrefix[] = ".unpack-";
 constexpr int64_t kAttachmentWaitSeconds = 7 * 24 * 60 * 60;
 constexpr int kProgramCannotRun = 127;  // a shell's "command not found"
+constexpr int kZipWriteError = 14;     // zip's "error writing to a file"
+constexpr int kZipDiskFull = 50;       // zip's "disk full"
+constexpr int kUnzipDiskFull = 50;     // unzip's "disk full" (a file-size limit too)
+constexpr int kCopyDiskFull = 98;      // CopyFile's "disk full"
 
 std::vector<std::string> SplitOn(std::string_view text, char separator) {
   std::vector<std::string> parts;
@@ -114,6 +119,21 @@ bool IsPlainFile(const std::string& path) { return EntryKindOf(path) == EntryKin
 void ShowAndLog(const MailContext& context, const std::string& line) {
   ShowLine(context, line);
   Log(context, line);
+}
+
+// A symbolic link planted where the job writes a file is moved aside, never
+// written through, and logged; one that cannot be moved ends the run.
+void SetPlantedLinkAside(const MailContext& context, const std::string& path) {
+  const LinkAside aside = SetLinkAside(path);
+  if (!aside.was_link) return;
+  if (!aside.kept_as.empty()) {
+    ShowAndLog(context, path + " is a symbolic link, not a file: set aside as " + aside.kept_as +
+                            ", nothing written through it");
+    return;
+  }
+  ShowLine(context, path + " is a symbolic link, not a file, and could not be set aside");
+  LogFatal(context, path + " is a symbolic link, not a file, and could not be set aside (DOS error " +
+                        std::to_string(aside.error) + ")!!!");
 }
 
 std::string SenderNotePath(const MailContext& context, const std::string& archive) {
@@ -311,17 +331,24 @@ bool TakeLeagueMessage(const MailContext& context, const std::string& message_pa
                             SenderText(holder) + ": taken as " + inzip + free_name);
     target = inzip + free_name;
   }
+  const std::string note = InProgramDir(context, context.inzip) + BaseNameOf(target) + kSenderNote;
+  SetPlantedLinkAside(context, target);
+  SetPlantedLinkAside(context, note);
   int rc = CopyFile(source, target);
-  if (rc == 0)
-    rc = ReplaceFile(InProgramDir(context, context.inzip) + BaseNameOf(target) + kSenderNote,
-                     origin) == 0
-             ? 0
-             : 1;
+  if (rc == 0 && ReplaceFile(note, origin, FollowLinks::kNo) != 0) {
+    rc = 1;
+    DeleteIfExists(target);  // taken whole with its note, or not at all
+  }
   // The serial is spent once the archive is in INZIP: the same message
   // never brings it again.
   if (rc == 0 && key &&
       RecordSerial(context.program_dir, SerialKind::kTaken, key->address, carried->serial) != 0)
     rc = 1;
+  if (rc != 0 && (rc == kCopyDiskFull || LastWriteFailedForRoom())) {
+    // The message and its attachment stay where they are for the next night.
+    ShowLine(context, OutOfRoomText(target));
+    LogFatal(context, OutOfRoomText(target));
+  }
   ShowLine(context, "Return Code: " + std::to_string(rc));
   Log(context, "Copying " + source + " to " + target);
   Log(context, "Return code from copy: " + std::to_string(rc));
@@ -453,24 +480,57 @@ bool ScanLeagueMail(const MailContext& context, const std::string& extension,
       found = true;
   }
   SetAsideRefusedAttachments(context, notes);
-  UnpackArchives(context, extension);
+  std::vector<std::string> set_aside;
+  UnpackArchives(context, extension, &set_aside);
+  // An archive refused or set aside while unpacking was not taken.
+  if (taken) {
+    std::erase_if(*taken, [&](const std::string& name) {
+      return std::any_of(set_aside.begin(), set_aside.end(), [&](const std::string& aside) {
+        return UpperCase(aside) == UpperCase(name);
+      });
+    });
+  }
   return found;
 }
 
 namespace {
 
+// The netmail directory as one listing shows it to a run that sends: the
+// messages that have not gone yet and the number the next one gets, so
+// that sending to many downlinks reads the directory once, not once per
+// downlink or per message.
+struct OutgoingMail {
+  struct Waiting {
+    std::string path;
+    std::string subject;
+    uint16_t dest_net = 0;
+    uint16_t dest_node = 0;
+  };
+  std::vector<Waiting> waiting;
+  int next_number = 0;
+};
+
+OutgoingMail ListOutgoingMail(const MailContext& context) {
+  OutgoingMail mail;
+  const std::string door = UpperCase(context.door_name);
+  for (const std::string& file : MessageFiles(context.netmail_dir)) {
+    const NetmailMessage m = ReadMessage(context.netmail_dir + file);
+    if ((m.attribute & msg_attr::kLocal) && UpperCase(m.to) == door)
+      mail.waiting.push_back({context.netmail_dir + file, m.subject, m.dest_net, m.dest_node});
+  }
+  mail.next_number = NextMessageNumber(context.netmail_dir);
+  return mail;
+}
+
 // The message that has not gone yet (in the netmail directory, Local and
 // not Sent) and already carries this attachment to this address, "" when
 // there is none: a run killed after writing it, run again, packs into the
 // same archive, which that message then carries.
-std::string MessageWaiting(const MailContext& context, const std::string& attachment,
+std::string MessageWaiting(const OutgoingMail& mail, const std::string& attachment,
                            const std::string& destination) {
   const HeaderNetNode to = HeaderAddress(destination);
-  for (const std::string& file : MessageFiles(context.netmail_dir)) {
-    const NetmailMessage m = ReadMessage(context.netmail_dir + file);
-    if (m.subject == attachment && (m.attribute & msg_attr::kLocal) && m.dest_net == to.net &&
-        m.dest_node == to.node && UpperCase(m.to) == UpperCase(context.door_name))
-      return context.netmail_dir + file;
+  for (const OutgoingMail::Waiting& m : mail.waiting) {
+    if (m.subject == attachment && m.dest_net == to.net && m.dest_node == to.node) return m.path;
   }
   return {};
 }
@@ -519,7 +579,8 @@ std::string ProofLineFor(const MailContext& context, const LinkKeys& keys,
 // only when the copy fails). Gives the attachment's path.
 std::string SendArchive(const MailContext& context, const LinkKeys& keys,
                         const std::string& archive_name, bool delete_outgoing, bool crash,
-                        const std::string& destination, const std::string& packed) {
+                        const std::string& destination, const std::string& packed,
+                        OutgoingMail* outgoing = nullptr) {
   const std::string status = crash ? "Crash" : "Hold";
   ClearWindow(context);
   ShowAndLog(context, "Sending " + UpperCase(archive_name) + " to " + destination + " with " +
@@ -536,10 +597,14 @@ std::string SendArchive(const MailContext& context, const LinkKeys& keys,
   CheckAttachmentPath(context, attachment);
 
   const std::string outfiles = InProgramDir(context, context.outfiles);
+  SetPlantedLinkAside(context, attachment);
   if (packed.empty() || (packed != attachment && CopyFile(packed, attachment) != 0)) {
     int rc = RunProgram("PKZIP", {attachment, outfiles + "*.*"},
                         [&](std::string_view text) { ShowProgramOutput(context, text); });
     ExplainMissingProgram(context, "PKZIP", rc);
+    // zip's "error writing to a file" and "disk full": OUTFILES stays.
+    if (rc == kZipWriteError || rc == kZipDiskFull)
+      Explain(context, OutOfRoomText("PKZIP's " + attachment));
     if (rc != 0) ProgramFailed(context, "Error on PKZIP.EXE.  Error Code: ", rc);
   }
   if (delete_outgoing) EmptyOutfiles(context);
@@ -548,9 +613,17 @@ std::string SendArchive(const MailContext& context, const LinkKeys& keys,
     LogFatal(context, attachment + " doesn't exist!");
   }
   const std::string proof = ProofLineFor(context, keys, attachment, destination);
-  if (const std::string waiting = MessageWaiting(context, attachment, destination);
+  OutgoingMail listed;
+  if (outgoing == nullptr) {
+    listed = ListOutgoingMail(context);
+    outgoing = &listed;
+  }
+  if (const std::string waiting = MessageWaiting(*outgoing, attachment, destination);
       waiting.empty()) {
-    WriteLeagueMessage(context, attachment, destination, crash, proof);
+    const std::string path =
+        WriteLeagueMessage(context, attachment, destination, crash, proof, &outgoing->next_number);
+    const HeaderNetNode to = HeaderAddress(destination);
+    outgoing->waiting.push_back({path, attachment, to.net, to.node});
   } else if (!proof.empty()) {
     // The archive was packed again: the waiting message's proof is renewed with it.
     NetmailMessage m = LeagueMessage(context, attachment, destination, crash);
@@ -660,9 +733,10 @@ std::vector<RouteLine> ProcessRoutes(const MailContext& context, const std::stri
   const LinkKeys keys = LoadLinkKeys(context);
   std::vector<RouteLine> sent;
   std::string packed;
+  OutgoingMail outgoing = ListOutgoingMail(context);
   for (const RouteLine& route : routes) {
     packed = SendArchive(context, keys, route.archive + "." + extension, false, route.crash,
-                         route.address, packed);
+                         route.address, packed, &outgoing);
     sent.push_back(route);
   }
   EmptyOutfiles(context);
@@ -703,12 +777,13 @@ std::vector<std::string> PlainFiles(const std::string& dir) {
 int Install(const std::string& from, const std::string& to) {
   std::string bytes;
   if (int err = ReadWholeFile(from, bytes)) return err;
-  return ReplaceFile(to, bytes);
+  return ReplaceFile(to, bytes, FollowLinks::kNo);
 }
 
 }  // namespace
 
-void UnpackArchives(const MailContext& context, const std::string& extension) {
+void UnpackArchives(const MailContext& context, const std::string& extension,
+                    std::vector<std::string>* set_aside) {
   const std::string inzip = InProgramDir(context, context.inzip);
   const std::string infiles = InProgramDir(context, context.infiles);
   const std::string unpack_prefix = kUnpackPrefix + std::to_string(CurrentProcessId()) + "-";
@@ -723,6 +798,7 @@ void UnpackArchives(const MailContext& context, const std::string& extension) {
     const std::string sender = ReadSenderNote(context, name);
     if (std::string bounds = ArchiveFileOutOfBounds(inzip + name); !bounds.empty()) {
       SetArchiveAside(context, name, sender, "is refused: " + bounds);
+      if (set_aside) set_aside->push_back(name);
       continue;
     }
     std::string staging;
@@ -737,11 +813,20 @@ void UnpackArchives(const MailContext& context, const std::string& extension) {
       ExplainMissingProgram(context, "PKUNZIP", rc);
       ProgramFailed(context, "Error on PKUNZIP.EXE.  Error Code = ", rc);
     }
+    if (rc == kUnzipDiskFull) {
+      // No room to unpack it is no fault of the archive: it stays in INZIP,
+      // its note with it, for the next night.
+      DeleteTree(staging);
+      ShowLine(context, OutOfRoomText("PKUNZIP's files of " + inzip + name));
+      Log(context, "Error on PKUNZIP.EXE.  Error Code = " + std::to_string(rc));
+      LogFatal(context, OutOfRoomText("PKUNZIP's files of " + inzip + name));
+    }
     if (rc != 0) {
       // One damaged archive must not stop the others, nor every later night.
       ShowLine(context, std::string(kErrorMark) + "  ERROR:  Errorcode:= " + std::to_string(rc));
       Log(context, "Error on PKUNZIP.EXE.  Error Code = " + std::to_string(rc));
       SetArchiveAside(context, name, sender, "could not be unpacked");
+      if (set_aside) set_aside->push_back(name);
       DeleteTree(staging);
       continue;
     }
@@ -754,12 +839,15 @@ void UnpackArchives(const MailContext& context, const std::string& extension) {
     }
     if (!review.refusal.empty()) {
       SetArchiveAside(context, name, sender, "is refused: " + review.refusal);
+      if (set_aside) set_aside->push_back(name);
       DeleteTree(staging);
       continue;
     }
     for (const std::string& file : review.install) {
+      SetPlantedLinkAside(context, infiles + file);
       if (int err = Install(staging + file, infiles + file)) {
         DeleteTree(staging);
+        if (LastWriteFailedForRoom()) LogFatal(context, OutOfRoomText(infiles + file));
         RunTimeError(err);
       }
     }

@@ -21,7 +21,9 @@ namespace vek {
 // INFILES. A message whose attachment is missing stays and the scan goes
 // on; after seven days it is set aside (N.BAD). True when at least one
 // message was league mail for this BBS. `taken`, when given, receives the
-// names of the archives copied into INZIP.
+// names of the archives copied into INZIP and not set aside by the
+// unpacking. A copy that finds no room (a full disk, a file-size limit) is
+// fatal, the message and its attachment left for the next run.
 bool ScanLeagueMail(const MailContext& context, const std::string& extension,
                     std::vector<std::string>* taken = nullptr);
 
@@ -73,7 +75,12 @@ std::vector<RouteLine> ProcessRoutes(const MailContext& context, const std::stri
 // archive out of bounds (zip_listing.h), one PKUNZIP fails on, or one the
 // review refuses is set aside in INZIP (NAME.BAD, ...) and logged, and the
 // others go on; only a PKUNZIP that cannot be run is fatal.
-void UnpackArchives(const MailContext& context, const std::string& extension);
+// `set_aside`, when given, receives the names of the archives set aside. A
+// symbolic link under a file's name in INFILES is set aside (logged) and
+// never written through; no room to unpack or install is fatal, the archive
+// left in INZIP for the next run.
+void UnpackArchives(const MailContext& context, const std::string& extension,
+                    std::vector<std::string>* set_aside = nullptr);
 
 // A league directory (INFILES, OUTFILES, OUTZIP, INZIP) with the program
 // directory before it; an absolute one as it stands.

@@ -33,6 +33,13 @@ inline void Explain(const MailContext& context, const std::string& message) {
   }
 }
 
+// The line for a write that failed for want of room.
+inline std::string OutOfRoomText(const std::string& what) {
+  return "Out of room: " + what +
+         " could not be written (the disk is full or a file-size limit is reached); what was "
+         "there stays for the next night";
+}
+
 // Logs the message as fatal; the run ends with exit code 2.
 [[noreturn]] inline void LogFatal(const MailContext& context, const std::string& message) {
   if (context.log) context.log(message, true);

@@ -6,6 +6,7 @@
 #include "platform/files/ascii_case.h"
 #include "platform/files/file_resolver.h"
 #include "platform/files/files.h"
+#include "platform/files/link_guard.h"
 #include "platform/process/program_end.h"
 #include "platform/files/work_dirs.h"
 #include "transport/fido_address.h"
@@ -145,21 +146,32 @@ int NumberOfName(const std::string& name) {
 // Writes the bytes to a file that no tosser picks up (no .msg name), then
 // links it to "<n>.msg", taking the next number when another program has
 // just written that one, so a tosser never sees a half-written message.
-std::string StoreMessage(const std::string& netmail_dir, const std::vector<uint8_t>& bytes) {
+// `next_number`, when above 0, is where the numbering starts (a caller that
+// writes many messages knows it from one listing); it is left one above the
+// number taken.
+std::string StoreMessage(const MailContext& context, const std::vector<uint8_t>& bytes,
+                         int* next_number = nullptr) {
+  const std::string& netmail_dir = context.netmail_dir;
   // With the mode the umask gives: readable by a tosser running as another user.
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   std::string temp;
   // The temporary name carries this process's id, so the league utility can
   // tell one a killed run left from one being written.
   if (int err = WriteUniqueFile(
-          netmail_dir + ".vek-message-" + std::to_string(CurrentProcessId()) + "-", text, temp))
+          netmail_dir + ".vek-message-" + std::to_string(CurrentProcessId()) + "-", text, temp)) {
+    // No room for the message: what it was to carry stays for the next night.
+    if (LastWriteFailedForRoom()) LogFatal(context, OutOfRoomText("a message in " + netmail_dir));
     RunTimeError(err);
-  for (int number = NextMessageNumber(netmail_dir);; ++number) {
+  }
+  const int first = next_number != nullptr && *next_number > 0 ? std::max(*next_number, 2)
+                                                                : NextMessageNumber(netmail_dir);
+  for (int number = first;; ++number) {
     std::string path = netmail_dir + std::to_string(number) + ".msg";
     bool taken = false;
     int err = LinkNewName(temp, path, taken);
     if (err == 0) {
       RemoveFile(temp);
+      if (next_number != nullptr) *next_number = number + 1;
       return path;
     }
     if (!taken) {
@@ -318,11 +330,11 @@ void AddProofLine(NetmailMessage& message, const std::string& proof_line) {
 
 std::string WriteLeagueMessage(const MailContext& context, const std::string& archive_path,
                                const std::string& destination, bool crash,
-                               const std::string& proof_line) {
+                               const std::string& proof_line, int* next_number) {
   CheckAttachmentPath(context, archive_path);
   NetmailMessage message = LeagueMessage(context, archive_path, destination, crash);
   if (!proof_line.empty()) AddProofLine(message, proof_line);
-  return StoreMessage(context.netmail_dir, EncodeMessage(message));
+  return StoreMessage(context, EncodeMessage(message), next_number);
 }
 
 }  // namespace vek

@@ -83,10 +83,12 @@ void CheckAttachmentPath(const MailContext& context, const std::string& archive_
 // Writes the league message as the next "<n>.msg" of the netmail directory,
 // with the link's proof line (league_auth.h) when one is given. The archive
 // path is checked first (CheckAttachmentPath). Returns the message file's
-// path.
+// path. With `next_number` (above 0), the numbering starts there instead of
+// listing the directory, and it is left one above the number taken: a run
+// that writes many messages lists the directory once.
 std::string WriteLeagueMessage(const MailContext& context, const std::string& archive_path,
                                const std::string& destination, bool crash,
-                               const std::string& proof_line = {});
+                               const std::string& proof_line = {}, int* next_number = nullptr);
 
 // Puts a proof line among a league message's kludges, after its TID line.
 void AddProofLine(NetmailMessage& message, const std::string& proof_line);

@@ -15,6 +15,7 @@
 #include "transport/netmail_message.h"
 #include "transport/programs.h"
 #include "voibbs/check_links.h"
+#include "voibbs/check_guards.h"
 #include "voibbs/job_mail.h"
 #include "voibbs/league_config.h"
 #include "voibbs/league_compile.h"
@@ -319,7 +320,9 @@ std::vector<CheckLine> CheckLeagueTree(const std::string& program_dir_in,
   }
   for (CheckLine& line : links)
     line.ok ? report.Ok(std::move(line.text)) : report.Fail(std::move(line.text));
-  return std::move(report).Lines();
+  std::vector<CheckLine> lines = std::move(report).Lines();
+  for (CheckLine& line : CheckLeagueGuards(config, program_dir)) lines.push_back(std::move(line));
+  return lines;
 }
 
 std::string CheckLineText(const CheckLine& line) {

@@ -4,7 +4,10 @@
 // lines 4 to 9, the archive paths against the message subject's 71
 // characters, the packers and Info-ZIP, HISCORE.DAT, the BBS's place in
 // MASTIBBS.DAT, ROUTE.CFG on the host, league mail waiting without its
-// attachment, and VOIBBS.DAT.
+// attachment, and VOIBBS.DAT; then, where there is one, a duplicate number
+// or name in MASTIBBS.DAT or more BBSs than the league ranks, a job holding
+// the lock now (stopped or running), and working directories another BBS
+// shares.
 #pragma once
 
 #include <functional>

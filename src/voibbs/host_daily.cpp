@@ -8,12 +8,15 @@
 #include "text/format.h"
 #include "transport/file_moves.h"
 #include "transport/league_mail.h"
+#include "voibbs/bbs_list_faults.h"
 #include "voibbs/error_screen.h"
+#include "voibbs/host_intake.h"
 #include "voibbs/job_mail.h"
 #include "voibbs/job_screen.h"
 #include "voibbs/jobs.h"
 #include "voibbs/league_compile.h"
 #include "voibbs/night_files.h"
+#include "voibbs/night_guards.h"
 
 namespace vek {
 namespace {
@@ -22,6 +25,33 @@ struct LeagueCopies {
   std::string program;   // the door's VOIBBS.DAT
   std::string outgoing;  // the copy in OUTFILES that goes to the downlinks
 };
+
+// A MM/DD/YY date as one number that orders dates (years 80 to 99 before
+// 2000); -1 for a text that holds no date.
+int64_t DateOrder(std::string_view date) {
+  if (date.size() < 8 || date[2] != '/' || date[5] != '/') return -1;
+  for (size_t i : {0, 1, 3, 4, 6, 7})
+    if (date[i] < '0' || date[i] > '9') return -1;
+  auto two = [&](size_t at) { return (date[at] - '0') * 10 + (date[at + 1] - '0'); };
+  const int year = two(6) < 80 ? 2000 + two(6) : 1900 + two(6);
+  return (year * 100 + two(0)) * 100 + two(3);
+}
+
+// The day the night works for: today, or the league file's date when the
+// clock stands before it. A clock stepped back across a month's end must
+// not close the month again (last month's winner would be lost), nor date
+// the league file back so that the next night closes it once more; the
+// step back is logged and the night goes on as for the file's day.
+std::string LeagueToday(LeagueUtility& u, const LeagueScoreFile& league) {
+  const std::string today = DateText(u.GetClock());
+  const int64_t clock = DateOrder(today);
+  const int64_t file = DateOrder(league.Date);
+  if (clock < 0 || file < 0 || clock >= file) return today;
+  u.WriteLeagueLog("The clock's date " + today + " is earlier than " + kLeagueScoreFileName +
+                   "'s " + league.Date + ": the clock stepped back; no month is closed, the "
+                   "night goes on as for " + league.Date);
+  return league.Date;
+}
 
 LeagueScoreFile Load(LeagueUtility& u, const LeagueCopies& copies) {
   const DateTime now = u.GetClock().Now();
@@ -51,7 +81,7 @@ void HostMonthlyMaintenance(LeagueUtility& u, JobScreen& screen, LeagueScoreFile
   league.Date = DateText(now);
   league.Time = HourMinuteText(now);
   screen.Line(10, "All Done With Monthly Maintenance!!!");
-  SaveLeagueScoreFile(league, copies.program, copies.outgoing);
+  SaveLeagueScoreFile(u, league, copies.program, copies.outgoing);
 }
 
 // A league score file that is short or fails its integrity sum is kept
@@ -71,8 +101,7 @@ void SetDamagedLeagueFileAside(LeagueUtility& u, const LeagueCopies& copies) {
 // Every BBS's daily score file in INFILES, BBS 1 first, into the working
 // list; a missing one is skipped. Gives the number of files taken in.
 int CollectDailyFiles(LeagueUtility& u, LeagueCompilation& compile, LeagueScoreFile& league,
-                       const std::string& infiles, int32_t bbs_count) {
-  const std::string today = DateText(u.GetClock());
+                       const std::string& infiles, int32_t bbs_count, const std::string& today) {
   int collected = 0;
   for (int32_t i = 1; i <= bbs_count; ++i) {
     const std::string name = DailyScoreFileName(i);
@@ -128,6 +157,7 @@ void HostDaily(LeagueUtility& u) {
   OperationScope op(operation::kHostDaily);
   JobScreen screen(u, true);
   CheckBbsListWhole(u);
+  CheckBbsListUnique(u);
   const int32_t bbs_count = u.BbsList().RecordCount() - 1;
   const std::string infiles = LeagueDirPath(u, u.Config().InfilesDir);
   const LeagueCopies copies{u.ProgramDir() + kLeagueScoreFileName,
@@ -140,9 +170,14 @@ void HostDaily(LeagueUtility& u) {
   u.WriteLeagueLog("Performing daily host maintenance");
 
   op.Step(1);
+  // The files the night rewrites or adds to are its own, never what a link
+  // planted under their names points to.
+  for (const std::string& path : {copies.program, u.ProgramDir() + kDailySourcesName})
+    SetPlantedLinkAside(u, path);
   SetDamagedLeagueFileAside(u, copies);
   LeagueScoreFile league = Load(u, copies);
-  if (IsNewLeagueMonth(league, DateText(u.GetClock()))) {
+  const std::string today = LeagueToday(u, league);
+  if (IsNewLeagueMonth(league, today)) {
     op.Step(2);
     HostMonthlyMaintenance(u, screen, league, copies, infiles);
   }
@@ -158,7 +193,7 @@ void HostDaily(LeagueUtility& u) {
     ScanLeagueMail(JobMailContext(u, &window), "VO", &taken);
   }
   op.Step(5);
-  const int daily_files = CollectDailyFiles(u, compile, league, infiles, bbs_count);
+  const int daily_files = CollectDailyFiles(u, compile, league, infiles, bbs_count, today);
 
   screen.Box("[ Daily Host Maintenance ]");
   screen.Line(12, "Sorting Node Scores.....");
@@ -167,8 +202,8 @@ void HostDaily(LeagueUtility& u) {
   op.Step(6);
   screen.Line(14, "Rewriting Master Score File.....");
   const DateTime now = u.GetClock().Now();
-  compile.Publish(league, DateText(now), HourMinuteText(now));
-  SaveLeagueScoreFile(league, copies.program, copies.outgoing);
+  compile.Publish(league, today, HourMinuteText(now));
+  SaveLeagueScoreFile(u, league, copies.program, copies.outgoing);
 
   op.Step(7);
   screen.Box("[ Daily Host Maintenance ]");

@@ -168,7 +168,7 @@ UnpackReview ReviewNodeArchive(LeagueUtility& u, const UnpackedArchive& archive)
       return review;
     }
     // Not declared yet: the first downlink to deliver a BBS's file is bound to its number.
-    CheckIo(AppendLine(sources, std::to_string(number) + " " + archive.sender));
+    CheckIo(AppendLine(sources, std::to_string(number) + " " + archive.sender, FollowLinks::kNo));
     u.WriteLeagueLog(file + " from " + archive.sender + ": BBS " + std::to_string(number) +
                      " bound to " + archive.sender + " in " + kDailySourcesName);
   } else if (!SameFidoAddress(bound, archive.sender)) {

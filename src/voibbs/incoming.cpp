@@ -3,6 +3,7 @@
 #include <string>
 
 #include "league/league_files.h"
+#include "platform/files/link_guard.h"
 #include "text/format.h"
 #include "transport/league_mail.h"
 #include "voibbs/error_screen.h"
@@ -10,6 +11,7 @@
 #include "voibbs/job_screen.h"
 #include "voibbs/jobs.h"
 #include "voibbs/night_files.h"
+#include "voibbs/night_guards.h"
 
 namespace vek {
 
@@ -59,7 +61,10 @@ void Incoming(LeagueUtility& u) {
         result = 0;
       } else {
         window.Write("Moving " + shown_source + to_dir + "\r\n");
+        SetPlantedLinkAside(u, target);
         result = MoveFileIntoPlace(source, target);
+        // The received file stays in INFILES for the next run.
+        if (result != 0 && LastWriteFailedForRoom()) u.LeagueErrorBox(OutOfRoomLine(target), true);
         replaced = result == 0;
       }
     } else {

@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/files/link_guard.h"
 #include "platform/process/program_end.h"
 #include "platform/process/signals.h"
 #include "text/format.h"
+#include "voibbs/night_guards.h"
 
 namespace vek {
 namespace {
@@ -21,11 +23,37 @@ constexpr ui::Rect kErrorBox{10, 9, 70, 13};
 LeagueUtility::LeagueUtility(ui::Console& console, bool shown, std::string program_dir)
     : console_(console), shown_(shown), program_dir_(std::move(program_dir)) {}
 
+namespace {
+
+// Appends one stamped line to the log, never through a symbolic link: a
+// link planted under the log's name is set aside first (and that logged).
+int AppendLogLine(Clock& clock, const std::string& log_name, std::string_view message) {
+  auto stamped = [&clock](std::string_view text) {
+    const DateTime now = clock.Now();  // one reading, so date and time agree across midnight
+    return DateText(now) + " " + TimeText(now) + " " + std::string(text);
+  };
+  int err = AppendLine(log_name, stamped(message), FollowLinks::kNo);
+  if (err != 0 && IsSymbolicLink(log_name)) {
+    const LinkAside aside = SetLinkAside(log_name);
+    if (aside.kept_as.empty()) return err;
+    AppendLine(log_name, stamped(LinkSetAsideLine(log_name, aside.kept_as)), FollowLinks::kNo);
+    err = AppendLine(log_name, stamped(message), FollowLinks::kNo);
+  }
+  return err;
+}
+
+}  // namespace
+
 void LeagueUtility::WriteLeagueLog(std::string_view message, bool fatal,
                                    const std::string& log_name) {
-  WriteActivityLog(GetClock(), true, true, log_name, message);
-  if (!fatal) return;
-  WriteActivityLog(GetClock(), true, true, log_name, kAbortingLine);
+  const int err = AppendLogLine(GetClock(), log_name, message);
+  if (!fatal) {
+    CheckIo(err);
+    return;
+  }
+  // A fatal line reaches the scheduler even when the log cannot take it
+  // (a full disk).
+  if (err == 0) AppendLogLine(GetClock(), log_name, kAbortingLine);
   TellScheduler(message);
   TellScheduler(kAbortingLine);
   ResetScreen();

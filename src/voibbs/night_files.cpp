@@ -5,6 +5,7 @@
 #include "platform/files/files.h"
 #include "platform/process/program_end.h"
 #include "voibbs/league_compile.h"
+#include "voibbs/night_guards.h"
 
 namespace vek {
 
@@ -35,8 +36,17 @@ LeagueScoreFile LoadLeagueScoreFile(const std::string& path, std::string_view da
 void SaveLeagueScoreFile(LeagueScoreFile& league, const std::string& program_copy,
                          const std::string& outgoing_copy) {
   league.IntegritySum = LeagueIntegritySum(league.Entries);
-  CheckIo(WriteLeagueScoreFile(program_copy, league));
-  CheckIo(WriteLeagueScoreFile(outgoing_copy, league));
+  CheckIo(WriteLeagueScoreFile(program_copy, league, FollowLinks::kNo));
+  CheckIo(WriteLeagueScoreFile(outgoing_copy, league, FollowLinks::kNo));
+}
+
+void SaveLeagueScoreFile(LeagueUtility& u, LeagueScoreFile& league,
+                         const std::string& program_copy, const std::string& outgoing_copy) {
+  league.IntegritySum = LeagueIntegritySum(league.Entries);
+  for (const std::string* path : {&program_copy, &outgoing_copy}) {
+    SetPlantedLinkAside(u, *path);
+    CheckWrite(u, WriteLeagueScoreFile(*path, league, FollowLinks::kNo), *path);
+  }
 }
 
 void CheckBbsListWhole(LeagueUtility& u) {
@@ -67,7 +77,7 @@ int MoveFileIntoPlace(const std::string& source, const std::string& target) {
   if (!NamedFilePresent(source)) return 2;
   std::string bytes;
   if (int err = ReadWholeFile(source, bytes)) return err;
-  if (int err = ReplaceFile(target, bytes)) return err;
+  if (int err = ReplaceFile(target, bytes, FollowLinks::kNo)) return err;
   // The target is in place; a source that cannot be deleted is replaced by
   // the next unpacking anyway.
   RemoveFile(ResolvePath(source));

@@ -34,6 +34,10 @@ LeagueScoreFile LoadLeagueScoreFile(const std::string& path, std::string_view da
 // run-time error.
 void SaveLeagueScoreFile(LeagueScoreFile& league, const std::string& program_copy,
                          const std::string& outgoing_copy);
+// The same for a job: a link under either name is set aside and logged
+// first, and a write that finds no room ends the run as such.
+void SaveLeagueScoreFile(LeagueUtility& utility, LeagueScoreFile& league,
+                         const std::string& program_copy, const std::string& outgoing_copy);
 
 // The nightly jobs number BBSs and name files by MASTIBBS.DAT: one shorter
 // than its header or not whole records ends the run (fatal, exit code 2)
@@ -46,7 +50,8 @@ std::string ScoreFileFault(const std::string& path);
 
 // Copies `source` over `target` so that a reader of the target sees either
 // the old file or the whole new one (a temporary file in the target's
-// directory, renamed over it), then deletes the source. The source stays
+// directory, renamed over it: a symbolic link there is replaced, never
+// written through), then deletes the source. The source stays
 // when anything fails. Returns 0 or a DOS error number (2 when the source
 // does not exist). A source that cannot be deleted afterwards is left.
 int MoveFileIntoPlace(const std::string& source, const std::string& target);

@@ -6,12 +6,14 @@
 #include "platform/process/program_end.h"
 #include "text/format.h"
 #include "transport/league_mail.h"
+#include "voibbs/bbs_list_faults.h"
 #include "voibbs/error_screen.h"
 #include "voibbs/job_mail.h"
 #include "voibbs/job_screen.h"
 #include "voibbs/jobs.h"
 #include "voibbs/league_compile.h"
 #include "voibbs/night_files.h"
+#include "voibbs/night_guards.h"
 
 namespace vek {
 namespace {
@@ -61,6 +63,7 @@ void NodeDaily(LeagueUtility& u, bool show, bool unlisted_fatal) {
   JobScreen screen(u, show);
   const bool host = u.Config().IsHost();
   CheckBbsListWhole(u);
+  CheckBbsListUnique(u);
   screen.Box("[ Daily Node Maintenance ]");
   screen.Line(5, "Performing Daily Node Maintenance....Please Wait.");
 
@@ -87,7 +90,8 @@ void NodeDaily(LeagueUtility& u, bool show, bool unlisted_fatal) {
   const std::string dir =
       LeagueDirPath(u, host ? u.Config().InfilesDir : u.Config().OutfilesDir);
   const std::string daily_path = dir + DailyScoreFileName(number);
-  CheckIo(WriteDailyScoreFile(daily_path, build.File));
+  SetPlantedLinkAside(u, daily_path);
+  CheckWrite(u, WriteDailyScoreFile(daily_path, build.File, FollowLinks::kNo), daily_path);
   // What the night's record needs to show: the file, its players, where it went.
   std::string done = "Daily score file " + daily_path + " written with " +
                      Counted(static_cast<size_t>(UsedEntries(build.File)), "player", "players");

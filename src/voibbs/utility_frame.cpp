@@ -12,6 +12,7 @@
 #include "text/format.h"
 #include "voibbs/admin.h"
 #include "voibbs/error_screen.h"
+#include "voibbs/job_locks.h"
 #include "voibbs/jobs.h"
 #include "voibbs/night_jobs.h"
 
@@ -43,10 +44,11 @@ void ReadConfig(LeagueUtility& u) {
 // The directories of lines 4 to 9 must exist; the first missing one ends the run.
 void CheckDirectories(LeagueUtility& u) {
   const LeagueConfig& c = u.Config();
-  if (!IsDirectory(c.NetmailDir)) {
+  // An empty line names no directory (the current one is not meant).
+  if (c.NetmailDir.empty() || !IsDirectory(c.NetmailDir)) {
     u.LeagueErrorBox("Netmail Directory " + c.NetmailDir + " does not exist!!!", true);
   }
-  if (!IsDirectory(c.InboundDir)) {
+  if (c.InboundDir.empty() || !IsDirectory(c.InboundDir)) {
     u.LeagueErrorBox("Incoming File Directory " + c.InboundDir + " does not exist!!!", true);
   }
   // These lie in the program directory; an absolute path is taken as it stands.
@@ -109,13 +111,10 @@ int Run(LeagueUtility& u, const std::vector<std::string>& params) {
   // program directory (a scheduler's run beside the sysop's) would delete
   // each other's work, so the second is refused. VOIBBS.CFG, which every run
   // reads, carries the lock.
-  std::optional<FileLock> job_lock;
-  if (command == "RESET" || command == "DAILY" || command == "INCOMING" || command == "DAILYHOST") {
-    job_lock.emplace(u.ProgramDir() + "/" + kLeagueConfigName);
-    if (!job_lock->Held())
-      u.LeagueErrorBox("Another VOIBBS job is running in this directory: try again when it ends!!!",
-                       true);
-  }
+  // Each working directory is locked too, so that two BBSs never share one.
+  std::optional<JobLocks> job_locks;
+  if (command == "RESET" || command == "DAILY" || command == "INCOMING" || command == "DAILYHOST")
+    job_locks.emplace(u);
   LeagueConfig config = u.Config();
   AppendDirSeparators(config);
   u.SetConfig(config);

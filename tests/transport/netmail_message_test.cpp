@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <random>
 
 #include "mail_fixture.h"
+#include "platform/files/work_dirs.h"
 
 namespace vek {
 namespace {
@@ -245,6 +248,33 @@ TEST_F(NetmailMessageTest, WritesTheNextLowerCaseMessageFile) {
   ASSERT_TRUE(bytes);
   EXPECT_EQ(Bytes(bytes->begin(), bytes->end()), HandBuiltLeagueMessage(archive, 0x0391));
   EXPECT_EQ(Names(Path("netmail")), (std::vector<std::string>{"7.MSG", "8.msg"}));
+}
+
+TEST_F(NetmailMessageTest, ANumberKeptFromOneListingNumbersTheNextMessages) {
+  WriteFile(Path("netmail/7.MSG"), "x");
+  const std::string archive = context.program_dir + "OUTZIP/Node3.VO";
+  int next = NextMessageNumber(context.netmail_dir);
+  EXPECT_EQ(WriteLeagueMessage(context, archive, "1:100/1", false, {}, &next), Path("netmail/8.msg"));
+  EXPECT_EQ(next, 9);
+  // Another program's message under the next number: passed over.
+  WriteFile(Path("netmail/9.msg"), "x");
+  EXPECT_EQ(WriteLeagueMessage(context, archive, "1:100/3", false, {}, &next), Path("netmail/10.msg"));
+  EXPECT_EQ(next, 11);
+}
+
+TEST_F(NetmailMessageTest, AMessageThatFindsNoRoomIsAFatalErrorSaidSo) {
+  const std::string archive = context.program_dir + "OUTZIP/Node3.VO";
+  pid_t pid = fork();
+  if (pid == 0) {
+    LimitWrittenFileSize(100);  // the message is longer
+    const int code = EndCode([&] { WriteLeagueMessage(context, archive, "1:100/1", true); });
+    _exit(code == 2 && !log.empty() && log[0].starts_with("Out of room: a message in ") ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Names(Path("netmail")), std::vector<std::string>{});
 }
 
 TEST_F(NetmailMessageTest, APathLongerThanASubjectIsAFatalErrorNotACutPath) {

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/files/link_guard.h"
+
 namespace vek {
 namespace {
 
@@ -45,9 +47,18 @@ constexpr ErrnoRow kErrnoTable[] = {
     {ENOSPC, 101}, {EDQUOT, 101},    {EFBIG, 101},      {EROFS, 150},
 };
 
+// The errno behind the last failure told as a DOS error, for
+// LastWriteFailedForRoom.
+thread_local int last_write_errno = 0;
+
 }  // namespace
 
+bool LastWriteFailedForRoom() {
+  return last_write_errno == ENOSPC || last_write_errno == EDQUOT || last_write_errno == EFBIG;
+}
+
 int DosErrorFromErrno(int err, bool writing) {
+  last_write_errno = err;  // any failure told since says what the last one was
   for (const ErrnoRow& row : kErrnoTable)
     if (row.err == err) return row.dos;
   return writing ? 101 : 100;
@@ -101,7 +112,10 @@ std::string ExecutableDirectory() {
 }
 
 int OpenError(const std::string& path, int err) {
-  if (err == ENOENT && !IsDirectory(DirectoryOf(path))) return 3;
+  if (err == ENOENT && !IsDirectory(DirectoryOf(path))) {
+    last_write_errno = err;
+    return 3;
+  }
   return DosErrorFromErrno(err);
 }
 

@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <set>
+#include <utility>
 
 #include "platform/files/file_io.h"
 #include "platform/files/file_resolver.h"
@@ -139,9 +141,31 @@ bool LockByteRange(int fd, int64_t start, int64_t len, bool lock) {
   return fcntl(fd, F_OFD_SETLK, &fl) == 0;
 }
 
+namespace {
+
+// The files and directories this process holds a FileLock on, by device
+// and inode: a directory lock taken inside one of them is held already
+// (a second flock of it from this process would wait for ever).
+std::set<std::pair<dev_t, ino_t>>& HeldFileLocks() {
+  static std::set<std::pair<dev_t, ino_t>> held;
+  return held;
+}
+
+std::pair<dev_t, ino_t> IdentityOf(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return {0, 0};
+  return {st.st_dev, st.st_ino};
+}
+
+}  // namespace
+
 DirectoryLock::DirectoryLock(const std::string& dir) {
   fd_ = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd_ < 0) return;
+  if (HeldFileLocks().count(IdentityOf(fd_)) != 0) {
+    held_ = true;  // this process holds it whole for its run
+    return;
+  }
   int r;
   do {
     r = flock(fd_, LOCK_EX);
@@ -161,9 +185,11 @@ FileLock::FileLock(const std::string& path) {
     r = flock(fd_, LOCK_EX | LOCK_NB);
   } while (r != 0 && errno == EINTR);
   held_ = r == 0;
+  if (held_) HeldFileLocks().insert(IdentityOf(fd_));
 }
 
 FileLock::~FileLock() {
+  if (held_) HeldFileLocks().erase(IdentityOf(fd_));
   if (fd_ >= 0) close(fd_);  // closing releases the lock
 }
 

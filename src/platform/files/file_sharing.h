@@ -45,7 +45,8 @@ inline constexpr int64_t kShareMarkerBase = int64_t{1} << 62;
 bool LockByteRange(int fd, int64_t start, int64_t len, bool lock);
 
 // Holds an exclusive lock on a directory while it lives (waiting for it),
-// so processes that move and create entries there take turns.
+// so processes that move and create entries there take turns. A directory
+// this process holds a FileLock on is held already.
 class DirectoryLock {
  public:
   explicit DirectoryLock(const std::string& dir);

@@ -18,18 +18,21 @@
 
 namespace vek {
 
-int ReplaceFile(const std::string& path, std::string_view bytes) {
-  // A symbolic link is written through, as a rewrite in place would be.
+int ReplaceFile(const std::string& path, std::string_view bytes, FollowLinks follow) {
+  // A symbolic link is written through, as a rewrite in place would be,
+  // unless the caller says otherwise: then the rename replaces the link.
   std::string target = ResolvePath(path);
   struct stat st {};
-  if (lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+  const bool is_link = lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  if (is_link && follow == FollowLinks::kYes) {
     if (char* real = realpath(target.c_str(), nullptr)) {
       target = real;
       std::free(real);
     }
   }
   std::string temp;
-  int err = WriteTempBeside(target, bytes, temp, target);  // keeps the old permissions
+  // Keeps the old permissions (a link's target's are not taken).
+  int err = WriteTempBeside(target, bytes, temp, is_link && follow == FollowLinks::kNo ? "" : target);
   if (err != 0) return err;
   if (rename(temp.c_str(), target.c_str()) != 0) {
     err = DosErrorFromErrno(errno, true);
@@ -104,9 +107,10 @@ int MakeDirectory(const std::string& path, int mode) {
   return errno == ENOENT ? 3 : DosErrorFromErrno(errno, true);
 }
 
-int AppendLine(const std::string& path, std::string_view line) {
+int AppendLine(const std::string& path, std::string_view line, FollowLinks follow) {
   int fd = -1;
-  if (int err = OpenNamedFile(path, O_WRONLY | O_APPEND | O_CREAT, fd); err != 0) return err;
+  const int flags = O_WRONLY | O_APPEND | O_CREAT | (follow == FollowLinks::kNo ? O_NOFOLLOW : 0);
+  if (int err = OpenNamedFile(path, flags, fd); err != 0) return err;
   std::string data(line);
   data += "\r\n";
   int err = 0;
@@ -161,7 +165,10 @@ CopyEnd WriteFully(int fd, const char* data, size_t size) {
   while (size > 0) {
     ssize_t n = write(fd, data, size);
     if (n < 0 && errno == EINTR) continue;
-    if (n == 0 || (n < 0 && (errno == ENOSPC || errno == EDQUOT))) return CopyEnd::kDiskFull;
+    if (n == 0 || (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))) {
+      if (n < 0) DosErrorFromErrno(errno, true);  // remembered for LastWriteFailedForRoom
+      return CopyEnd::kDiskFull;
+    }
     if (n < 0) return CopyEnd::kFailed;
     data += n;
     size -= static_cast<size_t>(n);
@@ -205,7 +212,8 @@ CopyResult CopyInPieces(const std::string& source, const std::string& target, si
     result.end = CopyEnd::kFailed;
     return result;
   }
-  int out = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Never through a link planted under the target's name.
+  int out = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (out < 0) {
     close(in);
     result.end = CopyEnd::kFailed;

@@ -12,10 +12,16 @@
 
 namespace vek {
 
+// Whether a write to a name that is a symbolic link reaches the link's
+// target (kYes, as a rewrite in place would) or never does (kNo: a whole
+// file replaces the link itself, an append is refused).
+enum class FollowLinks { kYes, kNo };
+
 // Writes `bytes` to a temporary file in the same directory, flushes it and
 // renames it over `path` (resolved), so a reader never sees a short or mixed
 // file. Returns 0 or a DOS error number.
-int ReplaceFile(const std::string& path, std::string_view bytes);
+int ReplaceFile(const std::string& path, std::string_view bytes,
+                FollowLinks follow = FollowLinks::kYes);
 
 // Reads a whole file; returns 0 or a DOS error number.
 int ReadWholeFile(const std::string& path, std::string& out);
@@ -51,7 +57,10 @@ int MakeDirectory(const std::string& path, int mode = 0777);
 // Appends one CR LF line in a single write (open, append, close), creating
 // the file with the given name when there is none. Returns 0 or a DOS error
 // number.
-int AppendLine(const std::string& path, std::string_view line);
+// With FollowLinks::kNo a symbolic link under the name is not opened (DOS
+// error 3).
+int AppendLine(const std::string& path, std::string_view line,
+               FollowLinks follow = FollowLinks::kYes);
 
 // Writes `bytes` to a new file named `prefix` (taken as it stands) and six
 // characters of its own, with the mode the umask gives. Returns 0 and its

@@ -10,6 +10,7 @@
 
 #include "platform/files/directory_entries.h"
 #include "platform/files/file_io.h"
+#include "platform/process/process_info.h"
 
 namespace vek {
 namespace {
@@ -69,7 +70,11 @@ int CurrentProcessId() { return static_cast<int>(getpid()); }
 
 bool ProcessRunning(int pid) {
   if (pid <= 0) return false;
-  return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+  if (!(kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM)) return false;
+  // A process killed while its parent was killed too stays a zombie where
+  // no one reaps orphans: it runs no more, and what it left may go.
+  const ProcessState state = ReadProcessState(pid);
+  return state.running || state.program.empty();
 }
 
 int LeftoverOwner(std::string_view name, std::string_view prefix) {

@@ -24,7 +24,7 @@ bool DirectoryHolds(const std::string& outer, const std::string& inner);
 std::string ResolvedDirectory(const std::string& dir);
 
 int CurrentProcessId();
-// True while a process of that id exists.
+// True while a process of that id exists and is no zombie.
 bool ProcessRunning(int pid);
 
 // The process id a leftover's name carries after `prefix` ("<prefix><pid>-..."),
