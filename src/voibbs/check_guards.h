@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "voibbs/check.h"
+#include "voibbs/check_line.h"
 #include "voibbs/league_config.h"
 
 namespace vek {

@@ -7,7 +7,6 @@
 #include "platform/process/program_end.h"
 #include "platform/process/signals.h"
 #include "text/format.h"
-#include "voibbs/night_guards.h"
 
 namespace vek {
 namespace {
@@ -157,6 +156,11 @@ ChildResult RunChildInWindow(LeagueUtility& utility, const std::vector<std::stri
                              bool clear) {
   ChildOutputWindow window(utility, top, clear);
   return window.Run(argv);
+}
+
+std::string LinkSetAsideLine(const std::string& path, const std::string& kept_as) {
+  return path + " is a symbolic link, not a file: set aside as " + kept_as +
+         ", nothing written through it";
 }
 
 }  // namespace vek

@@ -130,4 +130,8 @@ class ChildOutputWindow {
 ChildResult RunChildInWindow(LeagueUtility& utility, const std::vector<std::string>& argv,
                              int top = ChildOutputWindow::kTop, bool clear = true);
 
+// The line logged for a link set aside: "<path> is a symbolic link, not a
+// file: set aside as <kept>".
+std::string LinkSetAsideLine(const std::string& path, const std::string& kept_as);
+
 }  // namespace vek

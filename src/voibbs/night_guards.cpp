@@ -6,11 +6,6 @@
 
 namespace vek {
 
-std::string LinkSetAsideLine(const std::string& path, const std::string& kept_as) {
-  return path + " is a symbolic link, not a file: set aside as " + kept_as +
-         ", nothing written through it";
-}
-
 void SetPlantedLinkAside(LeagueUtility& u, const std::string& path) {
   const LinkAside aside = SetLinkAside(path);
   if (!aside.was_link) return;

@@ -11,11 +11,7 @@
 
 namespace vek {
 
-// The line logged for a link set aside: "<path> is a symbolic link, not a
-// file: set aside as <kept>".
-std::string LinkSetAsideLine(const std::string& path, const std::string& kept_as);
-
-// Sets a symbolic link under `path` aside and logs it; a link that cannot
+// Sets a symbolic link under `path` aside and logs it (LinkSetAsideLine); a link that cannot
 // be moved ends the run (fatal). Nothing happens for any other entry.
 void SetPlantedLinkAside(LeagueUtility& utility, const std::string& path);
 

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 
-#include "platform/files/link_guard.h"
 
 namespace vek {
 namespace {

@@ -59,4 +59,9 @@ void SyncDirectory(const std::string& dir);
 // True when an entry of exactly this name exists (a dangling link counts).
 bool EntryExists(const std::string& path);
 
+// True when the last failure this thread turned into a DOS error number
+// was a write that found no room: a full disk or quota (ENOSPC, EDQUOT) or
+// a file-size limit (EFBIG). Asked right after a failed write.
+bool LastWriteFailedForRoom();
+
 }  // namespace vek

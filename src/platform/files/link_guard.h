@@ -1,6 +1,7 @@
 // Names the league's jobs write under, guarded against symbolic links: a
 // link planted where a file is expected is moved aside (never followed),
-// and a lock's holder is named from the kernel's table of locks.
+// and a lock's holder is named from the kernel's table of locks. Whether a
+// failed write found no room is asked of file_io.h (LastWriteFailedForRoom).
 #pragma once
 
 #include <string>
@@ -20,10 +21,5 @@ struct LinkAside {
   int error = 0;        // a DOS error number when it could not be moved
 };
 LinkAside SetLinkAside(const std::string& path);
-
-// True when the last failure this thread turned into a DOS error number
-// was a write that found no room: a full disk or quota (ENOSPC, EDQUOT) or
-// a file-size limit (EFBIG). Asked right after a failed write.
-bool LastWriteFailedForRoom();
 
 }  // namespace vek
