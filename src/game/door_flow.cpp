@@ -121,6 +121,8 @@ class DoorProgram {
       DrawLogo(widgets_, 4);
       switch (MainMenu(widgets_, kGameName, 3)) {
         case 'P':
+          // The record as it stands: the same caller may be playing on another node.
+          players_.Refresh();
           if (MayPlay(widgets_, players_, config_, context_)) {
             game_of_day_ = 1;
           } else {
@@ -188,6 +190,7 @@ class DoorProgram {
   void PlayLoop() {
     while (!stop_play_) {
       if (!no_game_now_) PlayGamesOfTheDay();
+      players_.Refresh();
       if (!MakeUpDaysAvailable(players_, config_, context_)) {
         stop_play_ = true;
         break;
