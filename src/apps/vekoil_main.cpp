@@ -43,7 +43,9 @@ Door& Start(DoorHost& host, std::vector<std::string>& params, const std::string&
     StartupFailure(console,
                    std::string(1, kMessageMark) + " ERROR: Unknown switch '" + unknown + "'!");
   }
-  DoorStartup(params, host.session, console, SystemClock());
+  StartupResult started = DoorStartup(params, host.session, console, SystemClock());
+  // A logon on the link: no drop file numbers the node, the session takes one.
+  if (started.local_logon && host.Link().kind != LinkKind::kSerial) host.ClaimNode(console);
   if (host.Link().kind == LinkKind::kSerial && host.session.SocketHandle >= 0) host.UseSocket();
   if (host.Link().kind != LinkKind::kSerial) {
     host.OpenLine();
