@@ -99,7 +99,7 @@ class DoorProgram {
     context_.GameNumber = 1;
     DateTime now = clock_.Now();
     random_ = std::make_unique<SeededRandom>(
-        static_cast<uint32_t>(now.SecondsOfDay() * 100 + now.hundredths));
+        GameSeed(now.SecondsOfDay() * 100 + now.hundredths, session_.NodeNumber));
     widgets_.SetQuiet(FileExists("NOBEEP"));
     players_.FindOrCreatePlayer(session_.FirstName, ExtractWords(2, 1, session_.UserName));
 

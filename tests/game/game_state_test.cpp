@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
+#include <vector>
 
+#include "game/random.h"
 #include "support/game_fakes.h"
 
 namespace vek {
@@ -303,6 +306,30 @@ TEST(GameStateTest, RandomGamesKeepTheRules) {
     const int32_t computer = state.Player(kComputer).Money;
     ASSERT_EQ(winner, computer > caller ? kComputer : kCaller);
   }
+}
+
+}  // namespace
+}  // namespace vek
+
+namespace vek {
+namespace {
+
+// Sessions starting in the same hundredth on different nodes draw different
+// games; node 0 keeps the time of day alone as its seed.
+TEST(GameSeedTest, NodesOfTheSameMomentGetDifferentGames) {
+  const int32_t moment = (23 * 3600 + 59 * 60 + 59) * 100 + 99;  // the day's last hundredth
+  EXPECT_EQ(GameSeed(moment, 0), static_cast<uint32_t>(moment));
+  std::set<uint32_t> seeds;
+  std::set<std::vector<int>> draws;
+  for (int node = 0; node <= 99; ++node) {
+    seeds.insert(GameSeed(moment, node));
+    SeededRandom chance(GameSeed(moment, node));
+    std::vector<int> first;
+    for (int i = 0; i < 8; ++i) first.push_back(chance.Uniform(72));
+    draws.insert(first);
+  }
+  EXPECT_EQ(seeds.size(), 100u);
+  EXPECT_EQ(draws.size(), 100u);
 }
 
 }  // namespace
