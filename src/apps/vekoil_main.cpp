@@ -80,6 +80,9 @@ int main(int argc, char** argv) {
     code = end.Code();
     runtime_error = end.IsRuntimeError();
     fatal_message = end.Message();
+    // A session's own ends (a hang-up, the time limits, F9) are exits with
+    // code 0; the play limit and the boxes have codes and messages of their own.
+    if (code == 0 && !runtime_error) host.ReportEarlyEnd();
   } catch (const std::bad_alloc&) {
     code = kHeapOverflow;
     runtime_error = true;

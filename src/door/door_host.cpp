@@ -272,6 +272,17 @@ std::string DoorHost::SeatStatus() {
   return out;
 }
 
+void DoorHost::ReportEarlyEnd() {
+  if (!door_ || IsTerminal(2)) return;
+  std::string why = session.EndReason;
+  if (why.empty() && EndSignalPending()) why = "ended by signal " + std::to_string(PendingSignal());
+  if (why.empty() && !line_->CarrierPresent()) why = "the caller hung up";
+  if (why.empty()) why = "ended";
+  WriteLocalLine("VEKOIL: node " + std::to_string(session.NodeNumber) + ", caller " +
+                     session.UserName + ": " + why,
+                 2);
+}
+
 void DoorHost::Finish() {
   if (door_) {
     try {

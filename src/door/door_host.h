@@ -90,6 +90,13 @@ class DoorHost {
   // screen with the status rows drawn.
   Door& Attach();
 
+  // A session that ended before the caller's goodbye (a hang-up, the
+  // keyboard time-out, its time used up, the sysop's F9) says so in one line
+  // on standard error with its node and caller, for the BBS's log or the
+  // journal (not on the sysop's own terminal, which saw it end). Call it
+  // before Finish, while the line still tells whether the caller is there.
+  void ReportEarlyEnd();
+
   // The session's exit handler, the port closed, the seat given up, the
   // terminal restored.
   void Finish();
