@@ -315,13 +315,14 @@ namespace vek {
 namespace {
 
 // Sessions starting in the same hundredth on different nodes draw different
-// games; node 0 keeps the time of day alone as its seed.
+// games; nodes 0 and 1 keep the time of day alone as their seed.
 TEST(GameSeedTest, NodesOfTheSameMomentGetDifferentGames) {
   const int32_t moment = (23 * 3600 + 59 * 60 + 59) * 100 + 99;  // the day's last hundredth
   EXPECT_EQ(GameSeed(moment, 0), static_cast<uint32_t>(moment));
+  EXPECT_EQ(GameSeed(moment, 1), static_cast<uint32_t>(moment));
   std::set<uint32_t> seeds;
   std::set<std::vector<int>> draws;
-  for (int node = 0; node <= 99; ++node) {
+  for (int node = 1; node <= 100; ++node) {
     seeds.insert(GameSeed(moment, node));
     SeededRandom chance(GameSeed(moment, node));
     std::vector<int> first;
