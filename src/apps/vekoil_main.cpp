@@ -43,7 +43,9 @@ Door& Start(DoorHost& host, std::vector<std::string>& params, const std::string&
     StartupFailure(console,
                    std::string(1, kMessageMark) + " ERROR: Unknown switch '" + unknown + "'!");
   }
-  DoorStartup(params, host.session, console, SystemClock());
+  StartupResult started = DoorStartup(params, host.session, console, SystemClock());
+  // A logon on the link: no drop file numbers the node, the session takes one.
+  if (started.local_logon && host.Link().kind != LinkKind::kSerial) host.ClaimNode(console);
   if (host.Link().kind == LinkKind::kSerial && host.session.SocketHandle >= 0) host.UseSocket();
   if (host.Link().kind != LinkKind::kSerial) {
     host.OpenLine();
@@ -78,6 +80,9 @@ int main(int argc, char** argv) {
     code = end.Code();
     runtime_error = end.IsRuntimeError();
     fatal_message = end.Message();
+    // A session's own ends (a hang-up, the time limits, F9) are exits with
+    // code 0; the play limit and the boxes have codes and messages of their own.
+    if (code == 0 && !runtime_error) host.ReportEarlyEnd();
   } catch (const std::bad_alloc&) {
     code = kHeapOverflow;
     runtime_error = true;

@@ -170,6 +170,22 @@ std::optional<std::string> DoorHost::ReadLinkLine() {
   }
 }
 
+void DoorHost::ClaimNode(StartupConsole& console) {
+  std::string why;
+  bool all_busy = false;
+  node_lock_ = NodeLock::TakeLowestFree(kMaxLinkNodes, &why, &all_busy);
+  if (node_lock_.Held()) {
+    session.NodeNumber = static_cast<int16_t>(node_lock_.Node());
+    return;
+  }
+  if (all_busy) {
+    StartupFailure(console, std::string(1, kMessageMark) + " All " +
+                                std::to_string(kMaxLinkNodes) +
+                                " nodes are in use. Please call again later.");
+  }
+  WriteLocalLine("VEKOIL: no node number of its own: " + why, 2);
+}
+
 Door& DoorHost::Attach() {
   // On the stdio link the caller holds standard input and output: the
   // sysop's screen and keys are not there.
@@ -185,6 +201,7 @@ Door& DoorHost::Attach() {
   // running door holds goes without one (the BBS's log is told).
   Seat::Options seat;
   seat.node = std::max<int>(session.NodeNumber, 1);
+  seat.node_held = node_lock_.Held() && node_lock_.Node() == seat.node;
   seat.status = [this] { return SeatStatus(); };
   seat.refused_scan = scan::kAltD;
   seat.refused_notice = "No DOS shell from a seat: it would have no terminal.";
@@ -253,6 +270,17 @@ std::string DoorHost::SeatStatus() {
   }
   out += "doing=" + std::string(session.ChatActive ? "chat" : session.Activity) + "\n";
   return out;
+}
+
+void DoorHost::ReportEarlyEnd() {
+  if (!door_ || IsTerminal(2)) return;
+  std::string why = session.EndReason;
+  if (why.empty() && EndSignalPending()) why = "ended by signal " + std::to_string(PendingSignal());
+  if (why.empty() && !line_->CarrierPresent()) why = "the caller hung up";
+  if (why.empty()) why = "ended";
+  WriteLocalLine("VEKOIL: node " + std::to_string(session.NodeNumber) + ", caller " +
+                     session.UserName + ": " + why,
+                 2);
 }
 
 void DoorHost::Finish() {

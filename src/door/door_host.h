@@ -24,6 +24,7 @@
 #include "platform/line/keyboard.h"
 #include "platform/screen/presenter.h"
 #include "platform/screen/screen_buffer.h"
+#include "platform/seat/node_lock.h"
 #include "platform/seat/seat.h"
 #include "platform/line/serial_line.h"
 #include "platform/line/stream_line.h"
@@ -37,6 +38,10 @@ enum class LinkKind {
   kStdio,   // standard input and output
   kSocket,  // the session's socket (DOOR32.SYS)
 };
+
+// The most sessions that take a number of their own (a logon on a link)
+// at once in one door directory: nodes 1 to this.
+inline constexpr int kMaxLinkNodes = 99;
 
 struct LinkChoice {
   LinkKind kind = LinkKind::kSerial;
@@ -72,10 +77,25 @@ class DoorHost {
   // a logon's name is typed by the caller with echo. Open the line first.
   StartupConsole LinkConsole();
 
+  // A logon on a link has no drop file to number its node: the session takes
+  // the lowest node from 1 that no running door holds, held by the node's
+  // lock until the door ends, so its activity log, seat and every per-node
+  // file are its own. When every number up to kMaxLinkNodes is held the
+  // start-up ends with a line to the caller; when the seat directory cannot
+  // be had the session keeps node 0 and standard error says why.
+  void ClaimNode(StartupConsole& console);
+
   // Takes the sysop's terminal (none on the stdio link), opens the node's
   // sysop seat, builds the session's Door on the devices and clears the
   // screen with the status rows drawn.
   Door& Attach();
+
+  // A session that ended before the caller's goodbye (a hang-up, the
+  // keyboard time-out, its time used up, the sysop's F9) says so in one line
+  // on standard error with its node and caller, for the BBS's log or the
+  // journal (not on the sysop's own terminal, which saw it end). Call it
+  // before Finish, while the line still tells whether the caller is there.
+  void ReportEarlyEnd();
 
   // The session's exit handler, the port closed, the seat given up, the
   // terminal restored.
@@ -100,6 +120,7 @@ class DoorHost {
   std::unique_ptr<RawModeGuard> raw_;
   std::unique_ptr<TtyKeyboard> keyboard_;
   std::unique_ptr<TerminalPresenter> presenter_;
+  NodeLock node_lock_;  // the number ClaimNode took, held for the session's life
   std::unique_ptr<Seat> seat_;
   std::unique_ptr<TerminalPresenter> seat_presenter_;
   std::unique_ptr<LocalKeyboard> sysop_keys_;  // the terminal's and the seat's keys as one

@@ -34,6 +34,9 @@ struct DoorSession {
   bool ChatActive = false;
   // What the caller is doing, as the node's status shows it.
   std::string Activity = "start-up";
+  // Why the door ended the session before the caller's goodbye (the line
+  // it showed, or the sysop's key); empty while nothing did.
+  std::string EndReason;
   int Multitasker = 0;
 
   bool IsLocal() const { return BaudRate == 0; }

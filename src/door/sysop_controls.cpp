@@ -34,6 +34,7 @@ void SysopControls::FunctionKey(uint8_t scan) {
       status.DrawStatusLine(false);
       break;
     case 0x43:  // F9
+      session.EndReason = "ended by the sysop (F9)";
       EndProgram(0);
     case 0x44:  // F10
       if (!session.ChatActive) ChatMode(door_);

@@ -274,6 +274,7 @@ uint8_t Door::SysopKey() {
 }
 
 void Door::EndSession(std::string_view message, bool pause) {
+  session_.EndReason = message;
   DoorGotoXY(1, 23);
   DoorSetColor(14, 0);
   DoorWriteLn();

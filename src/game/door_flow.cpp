@@ -99,7 +99,7 @@ class DoorProgram {
     context_.GameNumber = 1;
     DateTime now = clock_.Now();
     random_ = std::make_unique<SeededRandom>(
-        static_cast<uint32_t>(now.SecondsOfDay() * 100 + now.hundredths));
+        GameSeed(now.SecondsOfDay() * 100 + now.hundredths, session_.NodeNumber));
     widgets_.SetQuiet(FileExists("NOBEEP"));
     players_.FindOrCreatePlayer(session_.FirstName, ExtractWords(2, 1, session_.UserName));
 
@@ -121,6 +121,8 @@ class DoorProgram {
       DrawLogo(widgets_, 4);
       switch (MainMenu(widgets_, kGameName, 3)) {
         case 'P':
+          // The record as it stands: the same caller may be playing on another node.
+          players_.Refresh();
           if (MayPlay(widgets_, players_, config_, context_)) {
             game_of_day_ = 1;
           } else {
@@ -188,6 +190,7 @@ class DoorProgram {
   void PlayLoop() {
     while (!stop_play_) {
       if (!no_game_now_) PlayGamesOfTheDay();
+      players_.Refresh();
       if (!MakeUpDaysAvailable(players_, config_, context_)) {
         stop_play_ = true;
         break;

@@ -269,7 +269,12 @@ void HighScores::UpdateScoresAndBulletins(std::string_view mode, int32_t final_m
   // ended, and the caller is entered with the new month's figures only.
   if (MonthOfDate(record_.MaintenanceDate) != MonthOfDate(context_.TodayText))
     players_.JoinNewMonth(DateText(players_.GetClock()));
-  if (mode != "NOUSERUPDATE") players_.RecordGamePlayed(final_money);
+  // The caller's record as it stands (another node of the same caller may
+  // have booked games since) is what the table and the bulletins show.
+  if (mode != "NOUSERUPDATE")
+    players_.RecordGamePlayed(final_money);
+  else
+    players_.Refresh();
   WriteBulletin(config_.AsciiBulletinPath, "ASCII");
   WriteBulletin(config_.AnsiBulletinPath, "ANSI");
   WriteHighScores();

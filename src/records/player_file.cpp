@@ -1,5 +1,6 @@
 #include "records/player_file.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/files/byte_codec.h"
@@ -24,7 +25,22 @@ bool DayPlayed(const PlayerRecord& record, int day) {
   return day >= 1 && day <= 31 && record.DayFlags[day - 1] == 1;
 }
 
+// "MM/DD/YY" as a number that orders dates: year, month, day.
+int32_t DateOrder(const std::string& date) {
+  if (date.size() < 8) return 0;
+  return NumberOfText(date.substr(6, 2)) * 10000 + NumberOfText(date.substr(0, 2)) * 100 +
+         DayOfDate(date);
+}
+
 }  // namespace
+
+uint8_t GamesPerDayLimit(const GameConfig& config) {
+  return static_cast<uint8_t>(std::clamp<int>(NumberOfText(config.GamesPerDay), 0, 255));
+}
+
+void KeepGamesLeftInLimit(PlayerRecord& record, const GameConfig& config) {
+  record.GamesLeft = std::min(record.GamesLeft, GamesPerDayLimit(config));
+}
 
 std::array<uint8_t, kPlayerRecordSize> EncodePlayerRecord(const PlayerRecord& record) {
   std::vector<uint8_t> bytes;
@@ -118,6 +134,7 @@ int32_t PlayerFile::FindRecord(const std::string& first, const std::string& last
       ByteReader names(bytes);
       if (UpperCase(names.Str(10)) != first || UpperCase(names.Str(15)) != last) continue;
       record_ = DecodePlayerRecord(bytes);
+      KeepGamesLeftInLimit(record_, config_);
       return start + k;
     }
   }
@@ -196,28 +213,71 @@ PlayAllowance PlayerFile::Allowance() const {
   return PlayAllowance::kNothingLeft;
 }
 
+void PlayerFile::ReadOwnRecord() {
+  std::vector<uint8_t> bytes;
+  CheckIo(file_.Read(index_, bytes));
+  record_ = DecodePlayerRecord(bytes);
+  KeepGamesLeftInLimit(record_, config_);
+  // Figures of a month before the session's were reset by the month's
+  // maintenance (or belong to a month this session has left): none is kept.
+  if (MonthOfDate(record_.LastPlayDate) != MonthOfDate(context_.TodayText) &&
+      DateOrder(record_.LastPlayDate) < DateOrder(context_.TodayText))
+    ResetMonthlyFields(record_);
+}
+
+void PlayerFile::Refresh() {
+  if (index_ < 1 || !file_.IsOpen()) return;
+  if (!Retry(true, index_, 1))
+    host_.FatalError("Error trying to lock user record number: " + IntToText(index_));
+  ReadOwnRecord();
+  if (!Retry(false, index_, 1))
+    host_.FatalError("Error trying to unlock user record number: " + IntToText(index_));
+}
+
 void PlayerFile::RecordGamePlayed(int32_t final_money) {
-  const int16_t per_day = NumberOfText(config_.GamesPerDay);
-  // Games left is an 8-bit count: with no number of games configured it
-  // wraps above the games per day, which ends the play loop after the game.
-  const auto first_of_day = static_cast<uint8_t>(per_day - 1);
-  if (record_.LastPlayDate == context_.TodayText)
-    record_.GamesLeft = static_cast<uint8_t>(record_.GamesLeft - 1);
-  else
-    record_.GamesLeft = first_of_day;
+  const bool stored = index_ >= 1 && file_.IsOpen();
+  // The record is read again under its lock and the game added to what is
+  // there: the same caller playing on another node has booked games since
+  // this session read it, and none of them may be lost.
+  if (stored && !Retry(true, index_, 1))
+    host_.FatalError("Error trying to lock user record number: " + IntToText(index_));
+  if (stored) ReadOwnRecord();
+
+  // Games left is an 8-bit count that never goes below 0: with no number of
+  // games configured, or a game booked when none were left (another node
+  // used the last one), it stays 0 and the play loop ends after the game.
+  const uint8_t per_day = GamesPerDayLimit(config_);
+  const uint8_t first_of_day = per_day > 0 ? static_cast<uint8_t>(per_day - 1) : 0;
+  // Another node has booked a later day (this session began before
+  // midnight): the game counts, but the day's allowance and date are that
+  // later day's and stay.
+  const bool later_day_booked = DateOrder(record_.LastPlayDate) > DateOrder(context_.TodayText);
+  if (!later_day_booked) {
+    if (record_.LastPlayDate == context_.TodayText)
+      record_.GamesLeft = record_.GamesLeft > 0 ? static_cast<uint8_t>(record_.GamesLeft - 1) : 0;
+    else
+      record_.GamesLeft = first_of_day;
+  }
   record_.GamesPlayed = static_cast<int16_t>(record_.GamesPlayed + 1);
   record_.TotalMoney = static_cast<int32_t>(static_cast<uint32_t>(record_.TotalMoney) +
                                             static_cast<uint32_t>(final_money));
   if (!DayPlayed(record_, context_.PlayDay)) {
     // No extra days left stays no extra days left (an 8-bit count would wrap to 255).
     if (record_.ExtraDaysLeft > 0) --record_.ExtraDaysLeft;
-    record_.GamesLeft = first_of_day;
+    if (!later_day_booked) record_.GamesLeft = first_of_day;
     record_.DaysPlayed = static_cast<uint8_t>(record_.DaysPlayed + 1);
   }
   if (context_.PlayDay >= 1 && context_.PlayDay <= 31) record_.DayFlags[context_.PlayDay - 1] = 1;
   context_.GameNumber = static_cast<int16_t>(context_.GameNumber + 1);
-  record_.LastPlayDate = context_.TodayText;
-  WritePlayerRecord(index_);
+  if (!later_day_booked) record_.LastPlayDate = context_.TodayText;
+
+  if (!stored) {
+    WritePlayerRecord(index_);
+    return;
+  }
+  CheckIo(file_.Write(index_, EncodePlayerRecord(record_)));
+  if (!Retry(false, index_, 1))
+    host_.FatalError("Error trying to unlock user record number: " + IntToText(index_));
 }
 
 void PlayerFile::JoinNewMonth(const std::string& today_text) {
@@ -225,6 +285,7 @@ void PlayerFile::JoinNewMonth(const std::string& today_text) {
     std::vector<uint8_t> bytes;
     CheckIo(file_.Read(index_, bytes));
     record_ = DecodePlayerRecord(bytes);
+    KeepGamesLeftInLimit(record_, config_);
     // Games a session of the new month booked stay; anything else is of a
     // month that has been closed.
     if (MonthOfDate(record_.LastPlayDate) != MonthOfDate(today_text)) ResetMonthlyFields(record_);

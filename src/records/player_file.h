@@ -44,6 +44,13 @@ PlayerRecord PlayerHeaderRecord();
 // money and the day flags.
 void ResetMonthlyFields(PlayerRecord& record);
 
+// The games a day of the configuration as the 8-bit count games left is:
+// 0 for text that is no number, at most 255.
+uint8_t GamesPerDayLimit(const GameConfig& config);
+// A record read with more games left than a day gives (a damaged record, or
+// the configuration lowered since) is read as the day's limit.
+void KeepGamesLeftInLimit(PlayerRecord& record, const GameConfig& config);
+
 // Ends the program through the host's fatal error when byte-range locks do not work.
 void RequireFileSharing(RecordHost& host);
 
@@ -71,7 +78,16 @@ class PlayerFile {
   // What the caller's record allows on the play day (the door's MayPlay
   // asks and shows what it means).
   PlayAllowance Allowance() const;
-  // Books a finished game ending with `final_money` on the play day.
+  // Reads the caller's record again from the file (under its lock): the
+  // same caller on another node may have played since, and what the record
+  // allows is what it holds now.
+  void Refresh();
+  // Books a finished game ending with `final_money` on the play day: the
+  // caller's record is read again under its lock and the game added to it,
+  // so games the same caller finished on other nodes meanwhile all stay.
+  // Games left never goes below 0; when another node has booked a later day
+  // (this session began before midnight), the game is counted and that
+  // day's games left and date stay.
   void RecordGamePlayed(int32_t final_money);
   // Moves the session into the month another node has opened since the
   // caller's record was read (its monthly maintenance reset every record):
@@ -107,6 +123,8 @@ class PlayerFile {
   // Retries a lock or unlock of `count` records from `first`, waiting 1 ms
   // between attempts; false when every attempt failed.
   bool Retry(bool lock, int32_t first, int32_t count);
+  // Reads the record at index_ into record_ (the caller holds its lock).
+  void ReadOwnRecord();
 
   RecordHost& host_;
   const GameConfig& config_;

@@ -58,6 +58,7 @@ TEST(SysopKeys, F9EndsTheProgramWithoutAMessage) {
   EXPECT_EQ(end->Code(), 0);
   EXPECT_FALSE(end->IsRuntimeError());
   EXPECT_EQ(f.Sent(), "");
+  EXPECT_EQ(f.session.EndReason, "ended by the sysop (F9)");  // for the BBS's log
 }
 
 TEST(SysopKeys, HomeTogglesTheHelpRowsAndBack) {

@@ -173,6 +173,7 @@ TEST(DoorGetKey, ThreeMinuteMarksWithoutAKeyEndTheSession) {
     EXPECT_TRUE(f.ScreenHas("Keyboard input time has expired!"));
     EXPECT_NE(f.Sent().find("\x1b[23;1H\x1b[0;1;33;40m"), std::string::npos);
     EXPECT_NE(f.Sent().find("Keyboard input time has expired!"), std::string::npos);
+    EXPECT_EQ(f.session.EndReason, "Keyboard input time has expired!");  // for the BBS's log
   }
 }
 
@@ -202,6 +203,7 @@ TEST(DoorGetKey, TimeUsedUpEndsTheSession) {
   EXPECT_EQ(end->Code(), 0);
   EXPECT_EQ(f.NowMs(), 61000);  // the limit at 10:01:00, then the pause
   EXPECT_TRUE(f.ScreenHas("Sorry, your time has expired!"));
+  EXPECT_EQ(f.session.EndReason, "Sorry, your time has expired!");
 }
 
 TEST(DoorGetKey, AWaitAcrossMidnightCountsItsMinuteMarks) {
@@ -223,6 +225,7 @@ TEST(DoorGetKey, CarrierLostBeforeOrDuringAWaitEndsAtOnceWithTheMessage) {
     EXPECT_FALSE(end->IsRuntimeError());
     EXPECT_EQ(f.NowMs(), hangup);  // no inactivity wait, no pause
     EXPECT_TRUE(f.ScreenHas("Loss of Carrier Detected!  Returning to BBS!"));
+    EXPECT_EQ(f.session.EndReason, "Loss of Carrier Detected!  Returning to BBS!");
   }
 }
 

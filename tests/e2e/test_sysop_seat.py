@@ -184,7 +184,8 @@ def test_the_sysop_watches_a_headless_node_takes_its_keys_and_chats(doors):
         third.keys("F9")
         assert proc.wait(timeout=10) == 0
         third.wait_for("The session on node 1 has ended.")
-        assert proc.stderr.read() == b""
+        # The BBS's log is told the session ended early, and by whom.
+        assert proc.stderr.read() == b"VEKOIL: node 1, caller Jane Caller: ended by the sysop (F9)\n"
         assert node_row(watch_list(root)[1]) is None
         assert os.listdir(os.path.join(root, "VEKSEAT")) == ["node1.lock"]
 

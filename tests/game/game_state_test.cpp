@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
+#include <vector>
 
+#include "game/random.h"
 #include "support/game_fakes.h"
 
 namespace vek {
@@ -303,6 +306,31 @@ TEST(GameStateTest, RandomGamesKeepTheRules) {
     const int32_t computer = state.Player(kComputer).Money;
     ASSERT_EQ(winner, computer > caller ? kComputer : kCaller);
   }
+}
+
+}  // namespace
+}  // namespace vek
+
+namespace vek {
+namespace {
+
+// Sessions starting in the same hundredth on different nodes draw different
+// games; nodes 0 and 1 keep the time of day alone as their seed.
+TEST(GameSeedTest, NodesOfTheSameMomentGetDifferentGames) {
+  const int32_t moment = (23 * 3600 + 59 * 60 + 59) * 100 + 99;  // the day's last hundredth
+  EXPECT_EQ(GameSeed(moment, 0), static_cast<uint32_t>(moment));
+  EXPECT_EQ(GameSeed(moment, 1), static_cast<uint32_t>(moment));
+  std::set<uint32_t> seeds;
+  std::set<std::vector<int>> draws;
+  for (int node = 1; node <= 100; ++node) {
+    seeds.insert(GameSeed(moment, node));
+    SeededRandom chance(GameSeed(moment, node));
+    std::vector<int> first;
+    for (int i = 0; i < 8; ++i) first.push_back(chance.Uniform(72));
+    draws.insert(first);
+  }
+  EXPECT_EQ(seeds.size(), 100u);
+  EXPECT_EQ(draws.size(), 100u);
 }
 
 }  // namespace

@@ -167,6 +167,94 @@ TEST_F(PlayerFileTest, GamesPerDayThatIsNotANumberStartsWithNoGames) {
   EXPECT_EQ(players->Record().GamesLeft, 0);
 }
 
+// Games left is an 8-bit count: a booking with none left, a first game with
+// no games a day configured, and a damaged record's 255 all stay in 0..limit.
+TEST_F(PlayerFileTest, GamesLeftStaysBetweenZeroAndTheDaysLimit) {
+  struct Case {
+    const char* name;
+    const char* games_per_day;
+    uint8_t stored_left;   // written into the caller's record before the session reads it
+    bool played_today;     // the record's date is today and today's flag set
+    uint8_t read_left;     // games left as the session reads it
+    uint8_t booked_left;   // games left after one more game
+  };
+  const Case cases[] = {
+      {"none left, booked anyway", "4", 0, true, 0, 0},
+      {"one left", "4", 1, true, 1, 0},
+      {"damaged 255", "4", 255, true, 4, 3},
+      {"above the limit on an older day", "4", 9, false, 4, 3},
+      {"no games a day configured", "abc", 0, false, 0, 0},
+      {"games a day 0, record says 3", "0", 3, true, 0, 0},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(kPlayerFileName);
+    env.config.GamesPerDay = c.games_per_day;
+    players = NewSession();
+    Find("Bob Smith");
+    PlayerRecord stored = players->Record();
+    stored.GamesLeft = c.stored_left;
+    stored.LastPlayDate = c.played_today ? env.context.TodayText : "12/20/26";
+    stored.DayFlags[21] = c.played_today ? 1 : 0;
+    CheckIo(players->File().Write(1, EncodePlayerRecord(stored)));
+
+    players = NewSession();
+    Find("Bob Smith");
+    EXPECT_EQ(players->Record().GamesLeft, c.read_left) << c.name;
+    players->RecordGamePlayed(1000);
+    EXPECT_EQ(players->Record().GamesLeft, c.booked_left) << c.name;
+    EXPECT_EQ(ReadBack(1).GamesLeft, c.booked_left) << c.name;
+    EXPECT_EQ(ReadBack(1).GamesPlayed, 1) << c.name;
+  }
+}
+
+// The same caller on two nodes: each booking reads the record again and adds
+// its game, so neither node's game is lost, and the later day a node booked
+// keeps its date and allowance when a session from before midnight books.
+TEST_F(PlayerFileTest, OneCallerOnTwoNodesKeepsEveryGame) {
+  struct Case {
+    const char* name;
+    const char* first_day;   // node 1's session date
+    const char* second_day;  // node 2's session date
+    int16_t games;
+    int32_t money;
+    uint8_t days_played;
+    uint8_t extra_left;
+    uint8_t games_left;
+    const char* last_date;
+  };
+  const Case cases[] = {
+      {"same day", "12/22/26", "12/22/26", 2, 50000, 1, 1, 2, "12/22/26"},
+      {"across midnight", "12/22/26", "12/23/26", 2, 50000, 2, 0, 3, "12/23/26"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(kPlayerFileName);
+    PlayContext one = PlayContext::ForDate(c.first_day, "VEKOIL.1");
+    PlayContext two = PlayContext::ForDate(c.second_day, "VEKOIL.2");
+    PlayerFile node1(*env.host, env.config, one);
+    PlayerFile node2(*env.host, env.config, two);
+    node1.OpenPlayerFile();
+    node1.FindOrCreatePlayer("Bob", "Smith");
+    node2.OpenPlayerFile();
+    node2.FindOrCreatePlayer("Bob", "Smith");
+    // Node 2's game ends first; node 1's (begun before it) after.
+    node2.RecordGamePlayed(25000);
+    node1.RecordGamePlayed(25000);
+    PlayerRecord r = ReadBack(1);
+    EXPECT_EQ(r, node1.Record()) << c.name;
+    EXPECT_EQ(r.GamesPlayed, c.games) << c.name;
+    EXPECT_EQ(r.TotalMoney, c.money) << c.name;
+    EXPECT_EQ(r.DaysPlayed, c.days_played) << c.name;
+    EXPECT_EQ(r.ExtraDaysLeft, c.extra_left) << c.name;
+    EXPECT_EQ(r.GamesLeft, c.games_left) << c.name;
+    EXPECT_EQ(r.LastPlayDate, c.last_date) << c.name;
+    EXPECT_EQ(r.DayFlags[DayOfDate(c.first_day) - 1], 1) << c.name;
+    EXPECT_EQ(r.DayFlags[DayOfDate(c.second_day) - 1], 1) << c.name;
+    // What node 2 allows next is read from the record as it stands.
+    node2.Refresh();
+    EXPECT_EQ(node2.Record(), r) << c.name;
+  }
+}
+
 TEST_F(PlayerFileTest, NothingLeftShowsThePlayLimitScreenAndEndsWithCodeTwo) {
   Find("Bob Smith");
   players->Record().LastPlayDate = env.context.TodayText;

@@ -19,8 +19,6 @@ constexpr int kNoticeMs = 4000;
 // Connections waiting for their request at most; further ones are turned away.
 constexpr size_t kMaxPending = 8;
 
-std::string Errno(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
-
 }  // namespace
 
 Seat::Seat(Clock& clock, Options options) : clock_(clock), options_(std::move(options)) {}
@@ -36,11 +34,11 @@ bool Seat::Open(std::string* why) {
   dir_fd_ = OpenSeatDirectory(why);
   if (dir_fd_ < 0) return false;
   socket_name_ = SeatSocketName(options_.node);
-  std::string lock_name = socket_name_ + ".lock";
-  lock_fd_ = openat(dir_fd_, lock_name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (lock_fd_ < 0) return fail(Errno(lock_name.c_str()));
-  if (flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) {
-    return fail("node " + std::to_string(options_.node) + " runs already");
+  // A session that took its number by the node's lock holds it already.
+  if (!options_.node_held) {
+    std::string failed;
+    lock_ = NodeLock::Take(dir_fd_, options_.node, &failed);
+    if (!lock_.Held()) return fail(failed);
   }
   // The lock is ours: a socket of that name was left by a door that was killed.
   unlinkat(dir_fd_, socket_name_.c_str(), 0);
@@ -59,10 +57,7 @@ void Seat::Close(std::string_view reason) {
     listen_fd_ = -1;
     unlinkat(dir_fd_, socket_name_.c_str(), 0);
   }
-  if (lock_fd_ >= 0) {
-    close(lock_fd_);  // releases the lock; the file stays for the node's next run
-    lock_fd_ = -1;
-  }
+  lock_.Release();
   if (dir_fd_ >= 0) {
     close(dir_fd_);
     dir_fd_ = -1;

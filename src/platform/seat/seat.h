@@ -22,6 +22,7 @@
 #include "platform/line/devices.h"
 #include "platform/line/keyboard.h"
 #include "platform/screen/presenter.h"
+#include "platform/seat/node_lock.h"
 #include "platform/seat/seat_wire.h"
 
 namespace vek {
@@ -35,6 +36,8 @@ class Seat : public LocalKeyboard, public ScreenOutput {
 
   struct Options {
     int node = 1;
+    // The session holds the node's lock already (NodeLock): the seat takes none.
+    bool node_held = false;
     // The node's status for a list request: lines of "name=value".
     std::function<std::string()> status;
     // An extended key the seat does not pass on, and the notice its
@@ -103,7 +106,7 @@ class Seat : public LocalKeyboard, public ScreenOutput {
   Clock& clock_;
   Options options_;
   int dir_fd_ = -1;
-  int lock_fd_ = -1;
+  NodeLock lock_;
   int listen_fd_ = -1;
   std::string socket_name_;
   std::vector<Pending> pending_;
