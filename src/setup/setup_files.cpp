@@ -254,6 +254,15 @@ std::vector<std::string> HelpFileSources(const std::string& program_dir) {
   return {base + "../share/vekoil/" + kHelpFile, base + kHelpFile, base + "../data/" + kHelpFile};
 }
 
+std::string DocsDirectory(const std::string& program_dir) {
+  if (program_dir.empty()) return "";
+  const std::string prefix = DirectoryOf(program_dir);
+  for (const std::string& dir : {prefix + "/share/doc/vekoil", prefix + "/docs"}) {
+    if (IsRegularFile(dir + "/sysop-guide.md")) return dir;
+  }
+  return "";
+}
+
 bool CopyHelpFile(const std::string& dir, const std::vector<std::string>& sources) {
   const std::string target = dir.empty() || dir.back() == '/' ? dir + kHelpFile
                                                               : dir + '/' + kHelpFile;

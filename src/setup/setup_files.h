@@ -113,6 +113,11 @@ void CreateLeagueScoreFile(const std::string& dir, const DateTime& now);
 // checkout a build directory lies in.
 std::vector<std::string> HelpFileSources(const std::string& program_dir);
 
+// Where the guides are for the program in `program_dir`: the installed
+// share/doc/vekoil/ beside its bin/, else the docs/ of the checkout a build
+// directory lies in, as a full path; "" when neither holds sysop-guide.md.
+std::string DocsDirectory(const std::string& program_dir);
+
 // Copies the first of `sources` that is a file into `dir` as VEKOIL.HLP
 // unless the directory holds one already. False when it holds none and no
 // source was found; an I/O error ends the program with a run-time error.

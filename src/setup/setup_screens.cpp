@@ -158,8 +158,9 @@ bool EditForm(ui::Console& console, const FormLayout& layout, const FormLine<S> 
 
 }  // namespace
 
-const std::vector<std::string_view>& ClosingLines() {
-  static const std::vector<std::string_view> lines = {
+std::vector<std::string> ClosingLines(const std::string& docs_dir) {
+  const std::string docs = docs_dir.empty() ? "docs" : docs_dir;
+  std::vector<std::string> lines = {
       "",
       "Thank you for trying Vek Oil!",
       "",
@@ -169,9 +170,10 @@ const std::vector<std::string_view>& ClosingLines() {
       "The config file(s) just created are plain ASCII file(s) that can be",
       "editied with any text editor",
       "",
-      "Next steps: docs/sysop-guide.md (\"Setting up\", \"Running the door on a",
-      "BBS\"), for a league docs/league-guide.md (\"A league's night\"); or the",
-      "manual pages: man VEKOIL, man VOIBBS, man setup.",
+      "Next steps: " + docs + "/sysop-guide.md",
+      "(\"Setting up\", \"Running the door on a BBS\"); for a league",
+      docs + "/league-guide.md (\"A league's night\");",
+      "or the manual pages: man VEKOIL, man VOIBBS, man vekoil-setup.",
       "",
   };
   return lines;
@@ -219,7 +221,7 @@ void ConsoleSetupScreens::ShowClosingText(const std::vector<std::string>& notes)
   screen.SetAttr(kPlain);
   screen.ClearWindow();
   int row = 1;
-  for (std::string_view line : ClosingLines()) ui::WriteAt(screen, 1, row++, kPlain, line);
+  for (const std::string& line : ClosingLines(docs_dir_)) ui::WriteAt(screen, 1, row++, kPlain, line);
   for (const std::string& line : notes) ui::WriteAt(screen, 1, row++, kPlain, line);
   screen.GotoXY(1, row);
   screen.SetCursorVisible(true);

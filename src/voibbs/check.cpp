@@ -120,10 +120,11 @@ void CheckArchivePaths(Report& report, const LeagueConfig& config, const MailCon
 
 void CheckPrograms(Report& report, const std::string& program_dir, std::string_view path_list) {
   for (const char* name : {"PKZIP", "PKUNZIP"}) {
-    const std::string found = FindProgram(name, program_dir, path_list);
+    const std::string packers = PackerPathList(path_list);
+    const std::string found = FindProgram(name, program_dir, packers);
     if (found.empty()) {
       report.Fail(std::string(name) + " was not found: looked for " +
-                  ProgramSearchFor(name, program_dir, path_list).Text());
+                  ProgramSearchFor(name, program_dir, packers).Text());
     } else {
       report.Ok(std::string(name) + " found: " + found);
     }
