@@ -333,7 +333,8 @@ SCAN_5 = '# the sysop\'s scan\nVEKOIL_SCAN="exit 5"\n'
 
 
 @pytest.mark.parametrize("role, bbs, settings, conf, hiscores, code, message, last", [
-    # A job that fails stops the part with its exit code, before any mail run.
+    # A job that fails stops the part with its exit code, before any mail run (here
+    # HISCORE.DAT is missing).
     ("node", "node2", {}, None, False, 2, "VOIBBS daily ended with exit code 2", "VOIBBS daily"),
     # A mailer command that fails stops it too; the setting from league-night.conf,
     # and the environment's over it.
@@ -353,6 +354,8 @@ def test_night_part_failures_reach_the_scheduler(role, bbs, settings, conf, hisc
     assert laid.returncode == 0, laid.stderr
     if hiscores:
         write_high_scores(os.path.join(league, bbs), HighScores("07/01/26", table=TABLES[bbs]))
+    elif role == "node" and code == 2:
+        os.remove(os.path.join(league, bbs, "HISCORE.DAT"))  # the door's file gone
     if conf:
         with open(os.path.join(league, bbs, "league-night.conf"), "a") as f:
             f.write(conf)
@@ -364,3 +367,88 @@ def test_night_part_failures_reach_the_scheduler(role, bbs, settings, conf, hisc
     assert run.returncode == code, run.stdout + run.stderr
     assert message in run.stderr, run.stderr
     assert steps(run.stdout)[-1] == last, run.stdout
+
+
+def test_the_first_night_needs_no_game_played(example):
+    """Laid out and nothing else: every BBS's first night ends with 0, the empty HISCORE.DAT
+    the script wrote in the door's format sent as it is."""
+    league, laid_out = example
+    assert "the first night needs none" in laid_out
+    for name in BBSS:
+        scores_file = read_high_scores(os.path.join(league, name))
+        assert all(e.name == "ZZZ" for e in scores_file.table), name
+    night(league, JULY_12)
+    for name in BBSS:
+        assert scores(league, name).sum_holds(), name
+
+
+def created_modes(trace, under):
+    """Every file and directory made under `under` in an `strace -f` log of the
+    openat/mkdir/umask/clone calls: (path, the mode it was born with)."""
+    umasks, made = {}, []
+    pending = {}
+    for line in open(trace, encoding="utf-8", errors="replace"):
+        m = re.match(r"(\d+)\s+(.*)", line)
+        if not m:
+            continue
+        pid, call = int(m.group(1)), m.group(2)
+        mask = umasks.get(pid, 0o022)
+        if call.startswith("<... "):
+            call = pending.pop(pid, "") + call.split("resumed>", 1)[-1]
+        elif call.endswith("<unfinished ...>"):
+            pending[pid] = call[:-len("<unfinished ...>")]
+            continue
+        found = re.match(r"umask\((\d+)\)", call)
+        if found:
+            umasks[pid] = int(found.group(1), 8)
+            continue
+        found = re.match(r"(?:clone3?|fork|vfork)\(.*\)\s+=\s+(\d+)", call)
+        if found:
+            umasks[int(found.group(1))] = mask
+            continue
+        found = re.match(r'openat\(\w+, "([^"]+)", ([A-Z_|]+)(?:, (0\d+))?\)\s+=\s+\d+', call)
+        if found and "O_CREAT" in found.group(2):
+            made.append((found.group(1), int(found.group(3), 8) & ~mask))
+            continue
+        found = re.match(r'mkdir(?:at\(\w+,)?\(?\s*"([^"]+)", (0\d+)\)\s+=\s+0', call)
+        if found:
+            made.append((found.group(1), int(found.group(2), 8) & ~mask))
+    # mkdir -p makes the components relative to the one before.
+    return [(p, mode) for p, mode in made if p.startswith(under) or not p.startswith("/")]
+
+
+@pytest.mark.skipif(shutil.which("strace") is None, reason="strace is not installed")
+def test_every_file_of_the_example_is_the_sysops_only_from_its_creation(short_dir):
+    league = str(short_dir / "league")
+    trace = str(short_dir / "trace")
+    ports = [free_port() for _ in BBSS]
+    run = subprocess.run(
+        ["strace", "-f", "-qq", "-o", trace, "-e", "trace=openat,mkdir,mkdirat,umask,clone,"
+         "clone3,fork,vfork", "sh", "-c", 'umask 022; exec "$@"', "sh",
+         os.path.join(SCRIPTS, "vekoil-example-league"), "--ports", ",".join(map(str, ports)),
+         league], env=script_env(VEKOIL_VOIBBS=voibbs_command("2026-07-11 23:00:00")),
+        capture_output=True, text=True, timeout=TIMEOUT)
+    assert run.returncode == 0, run.stdout + run.stderr
+    made = created_modes(trace, league)
+    names = {os.path.basename(p) for p, _mode in made}
+    assert {"binkd.cfg.new", "crashmail.prefs.new", "HISCORE.DAT", "MASTIBBS.DAT", "league",
+            "node2"} <= names, names
+    assert any(n.startswith(".VOIBBS.DAT.") for n in names), names
+    opened = [(p, oct(mode)) for p, mode in made if mode & 0o077]
+    assert opened == []
+    for dirpath, dirs, files in os.walk(league):
+        for name in dirs + files:
+            assert stat.S_IMODE(os.lstat(os.path.join(dirpath, name)).st_mode) & 0o077 == 0, name
+
+
+def test_example_league_refuses_a_directory_of_another_user(short_dir):
+    theirs = short_dir / "theirs"
+    theirs.mkdir()
+    os.chown(theirs, 65534, 65534)
+    link = short_dir / "link"
+    os.symlink(theirs, link)
+    for target in (theirs, link):
+        run = subprocess.run([os.path.join(SCRIPTS, "vekoil-example-league"), str(target)],
+                             env=script_env(), capture_output=True, text=True, timeout=TIMEOUT)
+        assert run.returncode == 2 and "is not yours" in run.stderr, run.stderr
+    assert os.listdir(theirs) == []

@@ -203,7 +203,7 @@ def test_the_debian_package_holds_the_install_layout_and_its_dependencies():
         assert b"ExecStart=/usr/bin/VEKOIL VEKOIL.CFG /L --stdio --telnet" in unit
         if shutil.which("lintian"):
             run = subprocess.run(["lintian", deb], capture_output=True, text=True)
-            errors = [l for l in run.stdout.splitlines() if l.startswith("E:")]
+            errors = [l for l in run.stdout.splitlines() if l.startswith(("E:", "W:"))]
             assert errors == [], run.stdout
             # Every program in bin/ has its page.
             assert "no-manual-page" not in run.stdout, run.stdout
