@@ -50,6 +50,13 @@ void CheckAddresses(Report& report, const LeagueConfig& config) {
             (config.IsHost() ? ", the host" : ", a node of the hub " + config.HubAddress));
 }
 
+// A working directory's name that is a symbolic link (someone who could
+// write to the program directory may have planted it there).
+bool IsLinkedDirectory(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return EntryKindOf(path) == EntryKind::kLink;
+}
+
 // Lines 4 to 9: there, a directory, and open to the jobs' new files.
 void CheckDirectories(Report& report, const LeagueConfig& config, const MailContext& mail) {
   struct Dir {
@@ -73,6 +80,10 @@ void CheckDirectories(Report& report, const LeagueConfig& config, const MailCont
     if (d.value.empty() || !IsDirectory(d.path)) {
       report.Fail((d.missing.empty() ? d.path + " Directory does not exist!!!" : d.missing) +
                   where);
+    } else if (d.line >= 6 && IsLinkedDirectory(d.path)) {
+      report.Fail(d.path + " is a symbolic link" + where +
+                  ": the jobs would empty the directory it leads to; make it a directory of "
+                  "its own");
     } else if (!IsWritableDirectory(d.path)) {
       report.Fail(d.path + " is not writable for this user" + where);
     } else {
