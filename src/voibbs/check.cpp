@@ -35,13 +35,21 @@ class Report {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// What setup fills a new BBS's fields with: no league's values.
+constexpr std::string_view kPlaceholderBbsName = "Your BBS name";
+
 void CheckAddresses(Report& report, const LeagueConfig& config) {
   bool ok = true;
   for (const std::string* address : {&config.OwnAddress, &config.HubAddress}) {
+    const std::string line = address == &config.OwnAddress ? "1" : "2";
     if (!HasNetAndNode(*address)) {
-      report.Fail("Net address " + Quoted(*address) + " (VOIBBS.CFG line " +
-                  (address == &config.OwnAddress ? "1" : "2") +
+      report.Fail("Net address " + Quoted(*address) + " (VOIBBS.CFG line " + line +
                   ") is not in the zone:net/node form");
+      ok = false;
+    } else if (const HeaderNetNode at = HeaderAddress(*address); at.net == 0 && at.node == 0) {
+      // 0:0000/0000, setup's placeholder: no node's address.
+      report.Fail("Net address " + Quoted(*address) + " (VOIBBS.CFG line " + line +
+                  ") is no FidoNet node: enter the league's address in setup");
       ok = false;
     }
   }
@@ -171,6 +179,11 @@ void CheckHighScores(Report& report, const std::string& program_dir) {
 }
 
 void CheckBbsName(Report& report, const LeagueConfig& config, const std::string& program_dir) {
+  if (config.BbsName == kPlaceholderBbsName) {
+    report.Fail("BBS name " + Quoted(config.BbsName) +
+                " (VOIBBS.CFG line 10) is setup's placeholder: enter your BBS's name in setup");
+    return;
+  }
   const std::string list = program_dir + kBbsListFileName;
   const OwnLeagueNumber own = FindOwnLeagueNumberInFile(list, config.BbsName);
   const int64_t size = NamedFileSize(list);

@@ -38,6 +38,7 @@ def run_setup_to(setup, step):
     saved, Y to the league question) or "league" (the league form saved as well)."""
     if step == "start":
         return
+    setup.fill_names()
     setup.down(12)
     setup.type("Donated by the safety test")
     setup.keys("F10")
@@ -46,6 +47,9 @@ def run_setup_to(setup, step):
     if step == "question":
         return
     setup.wait_for("Enter IBBS Config File Values")
+    setup.type("1:100/2")  # over the placeholders
+    setup.down()
+    setup.type("1:100/1")
     setup.keys("F10")
 
 
@@ -148,6 +152,7 @@ def test_setup_past_a_file_size_limit_reports_it_as_a_full_disk(tmp, blocks, ste
     try:
         setup.wait_for("Enter Config File Values")
         if step == "start":
+            setup.fill_names()
             setup.down(12)
             setup.type("Donated by the safety test")
             setup.keys("F10")

@@ -401,6 +401,7 @@ def test_installed_setup_and_socket_unit_serve_a_whole_game_to_telnet_callers(pr
         try:
             setup.wait_for("Enter Config File Values")
             setup.wait_for_field(8, "GAP", col=FIELD_COL)
+            setup.fill_names()
             setup.down(12)
             setup.type("Donated by the install test")
             setup.keys("F10")
