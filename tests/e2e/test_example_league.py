@@ -29,6 +29,7 @@ from test_door_session import ordinal, proper, write_door_sys
 from test_fido_chain import free_port, program, stop
 from test_league_night import league_screen
 from test_league_scores import bbs_row, entry_row
+from test_installed import filter_calls, traced_calls
 from vekterm import BUILD_DIR, binary, faketime_env
 
 BUILD = os.path.dirname(binary("VOIBBS"))
@@ -105,13 +106,16 @@ def example():
         shutil.rmtree(root, ignore_errors=True)
 
 
-def night(league, when):
-    """The three parts of a night, started together; their outputs by BBS."""
+def night(league, when, traced=None):
+    """The three parts of a night, started together; their outputs by BBS. `traced`: a
+    directory for each part's `strace -f` log (<name>.trace)."""
     env = script_env(VEKOIL_VOIBBS=voibbs_command(when), VEKOIL_POLL_EVERY="1",
                      VEKOIL_WAIT="40")
+    wrap = (lambda name: ["strace", "-f", "-qq", "-o", os.path.join(traced, name + ".trace")]) \
+        if traced else (lambda name: [])
     parts = {name: subprocess.Popen(
-        [os.path.join(SCRIPTS, "vekoil-league-night"), "host" if name == "host" else "node",
-         os.path.join(league, name)], env=env, stdin=subprocess.DEVNULL,
+        wrap(name) + [os.path.join(SCRIPTS, "vekoil-league-night"),
+                      "host" if name == "host" else "node", os.path.join(league, name)], env=env, stdin=subprocess.DEVNULL,
         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True) for name in BBSS}
     out = {}
     try:
@@ -369,17 +373,38 @@ def test_night_part_failures_reach_the_scheduler(role, bbs, settings, conf, hisc
     assert steps(run.stdout)[-1] == last, run.stdout
 
 
-def test_the_first_night_needs_no_game_played(example):
+def test_the_first_night_needs_no_game_played(example, installed):
     """Laid out and nothing else: every BBS's first night ends with 0, the empty HISCORE.DAT
-    the script wrote in the door's format sent as it is."""
+    the script wrote in the door's format sent as it is. Traced, every system call of the
+    night's programs (the script, the league utility and its packers, binkd, crashmail) is
+    inside the installed vekoil-league.service's SystemCallFilter= and every socket inside
+    its RestrictAddressFamilies= (systemd does not run as init here, so its sandbox itself is
+    not applied)."""
     league, laid_out = example
     assert "the first night needs none" in laid_out
     for name in BBSS:
         scores_file = read_high_scores(os.path.join(league, name))
         assert all(e.name == "ZZZ" for e in scores_file.table), name
-    night(league, JULY_12)
+    traced = shutil.which("strace") and shutil.which("systemd-analyze")
+    traces = os.path.join(os.path.dirname(league), "traces")
+    os.mkdir(traces)
+    night(league, JULY_12, traced=traces if traced else None)
     for name in BBSS:
         assert scores(league, name).sum_holds(), name
+    if not traced:
+        return
+    unit = {}
+    with open(os.path.join(installed, "lib/systemd/system/vekoil-league.service")) as f:
+        for line in f:
+            if "=" in line and not line.startswith("#"):
+                key, value = line.strip().split("=", 1)
+                unit.setdefault(key, []).append(value)
+    allowed = filter_calls(unit["SystemCallFilter"])
+    for name in BBSS:
+        calls, families = traced_calls(os.path.join(traces, name + ".trace"))
+        assert {"execve", "socket", "connect"} <= calls, name
+        assert calls - allowed == set(), name
+        assert families <= set(unit["RestrictAddressFamilies"][0].split()), (name, families)
 
 
 def created_modes(trace, under):

@@ -364,6 +364,18 @@ def syscall_groups():
     return expand
 
 
+def filter_calls(lines):
+    """The system calls a unit's SystemCallFilter= lines allow (an allow list first)."""
+    expand = syscall_groups()
+    allowed = set()
+    for line in lines:
+        deny = line.startswith("~")
+        for name in line.lstrip("~").split():
+            calls = expand(name) if name.startswith("@") else {name}
+            allowed = allowed - calls if deny else allowed | calls
+    return allowed
+
+
 def parent_of(pid):
     with open("/proc/%d/stat" % pid) as f:
         return int(f.read().rsplit(")", 1)[1].split()[1])
@@ -457,15 +469,7 @@ def test_installed_setup_and_socket_unit_serve_a_whole_game_to_telnet_callers(pr
         assert (player.first, player.last, player.games_played) == ("JANE", "CALLER", 1)
         if traced:
             unit = unit_settings(prefix, "vekoil@.service")
-            expand = syscall_groups()
-            allowed = set()
-            for line in unit["SystemCallFilter"]:
-                if line.startswith("~"):
-                    for group in line[1:].split():
-                        allowed -= expand(group) if group.startswith("@") else {group}
-                else:
-                    for group in line.split():
-                        allowed |= expand(group) if group.startswith("@") else {group}
+            allowed = filter_calls(unit["SystemCallFilter"])
             calls, families = traced_calls(trace)
             assert "read" in calls and "socket" in calls
             assert calls - allowed == set()

@@ -273,13 +273,15 @@ def exposure(unit_path):
 
 
 @pytest.mark.skipif(shutil.which("systemd-analyze") is None, reason="systemd is not installed")
-def test_the_services_exposure_is_within_its_bound(debs):
+def test_the_services_exposure_is_within_its_bound(debs, capsys):
     with tempfile.TemporaryDirectory() as tmp:
         subprocess.run(["dpkg-deb", "-x", debs["1.0.0"], tmp], check=True)
         units = os.path.join(tmp, "usr/lib/systemd/system")
         figures = {unit: exposure(os.path.join(units, unit)) for unit in EXPOSURE_BOUNDS}
-        print("systemd-analyze security --offline=true:",
-              ", ".join("%s %.1f" % item for item in figures.items()))
+        # Past pytest's capture, so the suite's log shows them.
+        with capsys.disabled():
+            print("\nsystemd-analyze security --offline=true: %s" % ", ".join(
+                "%s %.1f" % item for item in figures.items()))
         for unit, bound in EXPOSURE_BOUNDS.items():
             assert figures[unit] <= bound, (unit, figures[unit])
         with open(os.path.join(units, "vekoil@.service")) as f:
@@ -287,7 +289,7 @@ def test_the_services_exposure_is_within_its_bound(debs):
         assert "ProtectSystem=strict\nReadWritePaths=/srv/vekoil\n" in door
         assert "UMask=0027\n" in door and "RestrictAddressFamilies=AF_UNIX\n" in door
         with open(os.path.join(units, "vekoil-league.service")) as f:
-            assert "RestrictAddressFamilies=AF_UNIX AF_INET AF_INET6\n" in f.read()
+            assert "RestrictAddressFamilies=AF_UNIX AF_INET AF_INET6 AF_NETLINK\n" in f.read()
         with open(os.path.join(units, "vekoil.socket")) as f:
             assert re.search(r"^MaxConnectionsPerSource=\d+$", f.read(), re.M)
         for unit in os.listdir(units):
