@@ -213,6 +213,8 @@ def test_example_league_plays_two_nights_through_the_night_script(example):
                                stdin=subprocess.DEVNULL, capture_output=True, text=True,
                                timeout=TIMEOUT)
         assert check.returncode == 0, check.stdout + check.stderr
+        # The installed packers, off PATH, in the package's own directory.
+        assert "OK    PKZIP found: %s/lib/vekoil/PKZIP\n" % os.path.dirname(SCRIPTS) in check.stdout
     # Each link has a password of its own, the same at both ends.
     links = {name: binkd_nodes(league, name) for name in BBSS}
     assert links["host"]["1:100/2"] == links["node2"]["1:100/1"]
