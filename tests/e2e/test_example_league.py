@@ -412,26 +412,34 @@ def test_the_first_night_needs_no_game_played(example, installed):
 def created_modes(trace, under):
     """Every file and directory made under `under` in an `strace -f` log of the
     openat/mkdir/umask/clone calls: (path, the mode it was born with)."""
-    umasks, made = {}, []
-    pending = {}
+    calls, pending, parent = [], {}, {}
     for line in open(trace, encoding="utf-8", errors="replace"):
         m = re.match(r"(\d+)\s+(.*)", line)
         if not m:
             continue
         pid, call = int(m.group(1)), m.group(2)
-        mask = umasks.get(pid, 0o022)
         if call.startswith("<... "):
             call = pending.pop(pid, "") + call.split("resumed>", 1)[-1]
         elif call.endswith("<unfinished ...>"):
             pending[pid] = call[:-len("<unfinished ...>")]
             continue
+        calls.append((pid, call))
+        found = re.match(r"(?:clone3?|fork|vfork)\(.*\)\s+=\s+(\d+)", call)
+        if found:
+            parent[int(found.group(1))] = pid
+    # A child's first calls may come before its parent's clone returns: a process
+    # takes its parent's umask when first seen.
+    umasks, made = {}, []
+
+    def umask_of(pid):
+        if pid not in umasks:
+            umasks[pid] = umask_of(parent[pid]) if pid in parent else 0o022
+        return umasks[pid]
+    for pid, call in calls:
+        mask = umask_of(pid)
         found = re.match(r"umask\((\d+)\)", call)
         if found:
             umasks[pid] = int(found.group(1), 8)
-            continue
-        found = re.match(r"(?:clone3?|fork|vfork)\(.*\)\s+=\s+(\d+)", call)
-        if found:
-            umasks[int(found.group(1))] = mask
             continue
         found = re.match(r'openat\(\w+, "([^"]+)", ([A-Z_|]+)(?:, (0\d+))?\)\s+=\s+\d+', call)
         if found and "O_CREAT" in found.group(2):
