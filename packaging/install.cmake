@@ -2,17 +2,23 @@
 # the Debian package uses /usr), and the package `cpack -G DEB` builds from
 # the same rules:
 #
-#   bin/                    VEKOIL, VOIBBS, PKZIP, PKUNZIP, setup,
-#                           vekoil-example-league, vekoil-league-night
+#   bin/                    VEKOIL, VOIBBS, vekoil-setup, vekoil-example-league,
+#                           vekoil-league-night
+#   lib/vekoil/             PKZIP, PKUNZIP: only the league utility runs them,
+#                           and looks here before PATH
 #   share/vekoil/           VEKOIL.HLP, SAMPLE.BAT, and all of share/vekoil/ in
 #                           the source tree when there is one
 #   share/man/man1/         one page per program (PKUNZIP's is PKZIP's)
 #   lib/systemd/system/     the units of systemd/ in the source tree
-#   share/doc/vekoil/       copyright, changelog
+#   lib/sysusers.d/, lib/tmpfiles.d/
+#                           vekoil.conf: the user bbs, /srv/vekoil and the
+#                           league night's log directory
+#   share/doc/vekoil/       copyright, changelog, README.md and the guides of docs/
+#   etc/default/, etc/logrotate.d/
+#                           vekoil-league, vekoil (the package's /etc; conffiles)
 #
-# PKZIP and PKUNZIP lie beside VOIBBS in bin/, so a prefix whose bin/ is on
-# PATH (as /usr/local/bin and /usr/bin are) needs no copy of them in the
-# league's directory.
+# Every installed text that names an installed path names this install's
+# (the programs, the documentation, the units, SAMPLE.BAT).
 
 # The scripts, the manual pages and the changelog carry @PROJECT_VERSION@
 # where the version goes; the build writes them with project()'s version
@@ -30,7 +36,13 @@ function(vek_versioned source output)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${source})
 endfunction()
 
-install(TARGETS VEKOIL VOIBBS PKZIP PKUNZIP setup RUNTIME DESTINATION bin)
+install(TARGETS VEKOIL VOIBBS RUNTIME DESTINATION bin)
+install(TARGETS PKZIP PKUNZIP RUNTIME DESTINATION lib/vekoil)
+# setup under a name fit for everyone's PATH (the build keeps build/setup).
+install(PROGRAMS $<TARGET_FILE:setup> DESTINATION bin RENAME vekoil-setup)
+install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+  execute_process(COMMAND \"${CMAKE_STRIP}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/vekoil-setup\")
+endif()")
 # The league's night: the example league's lay-out and the night script,
 # beside the programs in the build folder too (the night script runs the
 # VOIBBS beside it).
@@ -42,14 +54,13 @@ foreach(script vekoil-example-league vekoil-league-night)
 endforeach()
 install(PROGRAMS ${vek_scripts} DESTINATION bin)
 install(FILES data/VEKOIL.HLP DESTINATION share/vekoil)
-install(PROGRAMS data/SAMPLE.BAT DESTINATION share/vekoil)
 # Whatever share/vekoil/ of the source tree holds, as it is when installing;
 # its files read-only to all but the owner, as everything else installed,
 # whatever the checkout's modes (a umask of 002 leaves them group-writable).
 install(DIRECTORY share/vekoil/ DESTINATION share/vekoil OPTIONAL)
 
 # Manual pages, compressed as Debian keeps them (man reads them either way).
-set(vek_man_pages VEKOIL.1 VOIBBS.1 setup.1 PKZIP.1
+set(vek_man_pages VEKOIL.1 VOIBBS.1 vekoil-setup.1 PKZIP.1
   vekoil-example-league.1 vekoil-league-night.1)
 set(vek_man_dir ${CMAKE_BINARY_DIR}/man)
 set(vek_man_outputs)
@@ -70,14 +81,23 @@ file(MAKE_DIRECTORY ${vek_man_dir})
 file(CREATE_LINK PKZIP.1.gz ${vek_man_dir}/PKUNZIP.1.gz SYMBOLIC)
 install(FILES ${vek_man_outputs} ${vek_man_dir}/PKUNZIP.1.gz DESTINATION share/man/man1)
 install(FILES packaging/copyright ${vek_changelog} DESTINATION share/doc/vekoil)
+# The user, the door directory and the log directory, made by the package's
+# configure step (systemd-sysusers, systemd-tmpfiles).
+install(FILES packaging/sysusers.conf DESTINATION lib/sysusers.d RENAME vekoil.conf)
+install(FILES packaging/tmpfiles.conf DESTINATION lib/tmpfiles.d RENAME vekoil.conf)
 
 # systemd units: every *.socket, *.service and *.timer of systemd/, with
-# @BINDIR@ (the installed bin/) and @DATADIR@ (share/vekoil) filled in for
-# the prefix they are installed under. systemd reads lib/systemd/system
-# under /usr and /usr/local.
+# @BINDIR@ (the installed bin/), @DATADIR@ (share/vekoil), @DOCDIR@
+# (share/doc/vekoil) and @SYSCONFDIR@ (/etc for /usr, else etc/ under the
+# prefix) filled in for the prefix they are installed under. systemd reads
+# lib/systemd/system under /usr and /usr/local. The same step installs the
+# files that name installed paths: SAMPLE.BAT, the README and the guides
+# (their /usr/local/ read as this prefix), /etc/default/vekoil-league and
+# the logrotate file.
 file(GLOB vek_units CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/systemd/*.socket
      ${CMAKE_SOURCE_DIR}/systemd/*.service ${CMAKE_SOURCE_DIR}/systemd/*.timer)
-install(CODE "set(VEK_UNITS \"${vek_units}\")\nset(VEK_UNIT_DIR \"${CMAKE_BINARY_DIR}/units\")")
+install(CODE "set(VEK_UNITS \"${vek_units}\")\nset(VEK_UNIT_DIR \"${CMAKE_BINARY_DIR}/units\")
+set(VEK_SOURCE_DIR \"${CMAKE_SOURCE_DIR}\")")
 install(SCRIPT packaging/install_units.cmake)
 
 # The Debian package: cpack -G DEB in the build directory.
@@ -101,5 +121,13 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "zip, unzip")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+  "zip, unzip, systemd | systemd-standalone-sysusers | systemd-sysusers, systemd | systemd-standalone-tmpfiles")
+# The maintainer scripts (the user and directories at configure, systemd
+# told of the units, the socket and timer stopped on removal, purge) and
+# the conffiles under /etc.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+  ${CMAKE_SOURCE_DIR}/packaging/debian/postinst ${CMAKE_SOURCE_DIR}/packaging/debian/prerm
+  ${CMAKE_SOURCE_DIR}/packaging/debian/postrm ${CMAKE_SOURCE_DIR}/packaging/debian/conffiles)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

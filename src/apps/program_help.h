@@ -91,8 +91,8 @@ Files: VOIBBS.CFG (read), MASTIBBS.DAT (the league's BBSs; made when
 missing), VOIBBS.DAT, ROUTE.CFG (the host), VOIBBS.LOG (appended), the
 door's HISCORE.DAT; INFILES, OUTFILES, OUTZIP and INZIP in the program
 directory; netmail messages and archives in the directories of lines 4
-and 5. PKZIP and PKUNZIP are looked for in the program directory, then on
-PATH; a PKZIP.BAT is run by $COMSPEC /C when COMSPEC is set, else /bin/sh.
+and 5. PKZIP and PKUNZIP are looked for in the program directory, then in
+lib/vekoil/ beside the installed bin/, then on PATH; a PKZIP.BAT is run by $COMSPEC /C when COMSPEC is set, else /bin/sh.
 
 Exit codes: 0 done; 1 an unknown command (the usage text), a check with a
 line not OK, tonight with mail missing, routes or status that cannot read
@@ -102,10 +102,10 @@ number: a run-time error (its lines logged). Without a terminal, fatal and
 run-time error lines also go to standard error.
 )";
 
-inline constexpr std::string_view kSetupHelp = R"(Usage: setup
-       setup --help | --version
-The Vek Oil setup program: run it in a terminal in the door's data
-directory. It takes no other arguments and works in the current directory.
+inline constexpr std::string_view kSetupHelp = R"(Usage: vekoil-setup
+       vekoil-setup --help | --version
+The Vek Oil setup program (the build's setup): run it in a terminal in the
+door's data directory. It takes no other arguments and works in the current directory.
 
 The game form writes VEKOIL.CFG (read first when present); for a BBS in a
 league the league form writes VOIBBS.CFG and makes the directories INFILES,

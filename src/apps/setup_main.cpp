@@ -37,20 +37,21 @@ void ReportRuntimeError(const vek::ProgramEnd& end, bool shown) {
 
 int main(int argc, char** argv) {
   using namespace vek;
-  if (vek::AnswerHelpOrVersion(argc, argv, "setup", vek::kSetupHelp)) return 0;
+  if (vek::AnswerHelpOrVersion(argc, argv, "vekoil-setup", vek::kSetupHelp)) return 0;
   InstallEndSignals();
   // A hang-up, terminate or interrupt ends the program at its next key wait.
   ui::TerminalHost host([] {
     if (EndSignalPending()) EndProgram(0);
   });
   try {
-    ConsoleSetupScreens screens(host.GetConsole());
+    ConsoleSetupScreens screens(host.GetConsole(), DocsDirectory(ExecutableDirectory()));
     RunSetup(screens, WorkingDirectory(), HelpFileSources(ExecutableDirectory()));
     if (host.Shown()) {
       host.FinishShowingScreenAtCursor();
     } else {
       host.Finish();
-      for (std::string_view line : ClosingLines()) WriteLocalLine(line);
+      for (const std::string& line : ClosingLines(DocsDirectory(ExecutableDirectory())))
+        WriteLocalLine(line);
     }
     return 0;
   } catch (const ProgramEnd& end) {

@@ -20,9 +20,11 @@ constexpr uint16_t kReadingLeagueConfig = 3;
 constexpr uint16_t kWritingLeagueConfig = 4;
 constexpr uint16_t kWritingLeagueScores = 5;
 constexpr uint16_t kCopyingHelpFile = 6;
+constexpr uint16_t kMakingLeagueDirectories = 7;
 
 constexpr int kInvalidNumericFormat = 106;
 constexpr int kFileNotFound = 2;
+constexpr int kFileAccessDenied = 5;
 
 // The longest path the game form holds.
 constexpr size_t kPathFieldWidth = 49;
@@ -69,9 +71,22 @@ int16_t ReadShortLine(TextReader& in, int line) {
                                              std::numeric_limits<int16_t>::max()));
 }
 
+// A door directory may be writable by other users (the BBS's), who could
+// plant a symbolic link at a name setup writes, so that the sysop's setup
+// replaced a file elsewhere: setup stops instead, naming it. (A link planted
+// after this look is replaced by the new file, never followed.)
+void RefuseLink(const std::string& path, uint16_t segment) {
+  const std::string found = ResolvePath(path);
+  if (EntryKindOf(found) != EntryKind::kLink) return;
+  throw RunTimeErrorAt(kFileAccessDenied, segment, 0,
+                       BaseNameOf(found) + " is a symbolic link: setup writes nothing through "
+                       "a link (remove it and run setup again)");
+}
+
 // The whole file, or false when there is none; any other failure is a
-// run-time error at `segment`.
+// run-time error at `segment`. A link is refused before anything is shown.
 bool ReadConfigFile(const std::string& path, uint16_t segment, std::string& bytes) {
+  RefuseLink(path, segment);
   int err = ReadWholeFile(path, bytes);
   if (err == kFileNotFound) return false;
   if (err != 0) throw RunTimeErrorAt(err, segment, 0);
@@ -79,7 +94,8 @@ bool ReadConfigFile(const std::string& path, uint16_t segment, std::string& byte
 }
 
 void WriteConfigFile(const std::string& path, uint16_t segment, const std::string& text) {
-  int err = ReplaceFile(path, text);
+  RefuseLink(path, segment);
+  int err = ReplaceFileAsNamed(path, text);
   if (err != 0) throw RunTimeErrorAt(err, segment, 0);
 }
 
@@ -237,14 +253,21 @@ void SaveLeagueConfig(const std::string& path, const LeagueSettings& settings) {
 
 void CreateLeagueDirectories(const std::string& dir) {
   std::string prefix = dir.empty() || dir.back() == '/' ? dir : dir + '/';
-  for (const char* name : kLeagueDirectories) MakeDirectory(prefix + name);
+  for (const char* name : kLeagueDirectories) {
+    RefuseLink(prefix + name, kMakingLeagueDirectories);
+    MakeDirectory(prefix + name);
+  }
 }
 
 void CreateLeagueScoreFile(const std::string& dir, const DateTime& now) {
   const std::string path = dir.empty() || dir.back() == '/' ? dir + kLeagueScoreFile
                                                             : dir + '/' + kLeagueScoreFile;
+  RefuseLink(path, kWritingLeagueScores);
   if (FileExists(path)) return;
-  int err = WriteLeagueScoreFile(path, EmptyLeagueScoreFile(now));
+  // Made only where no entry is: a name taken meanwhile is left as it is.
+  const std::vector<uint8_t> bytes = Encode(EmptyLeagueScoreFile(now));
+  int err = CreateWhole(path, std::string_view(reinterpret_cast<const char*>(bytes.data()),
+                                               bytes.size()));
   if (err != 0) throw RunTimeErrorAt(err, kWritingLeagueScores, 0);
 }
 
@@ -254,15 +277,25 @@ std::vector<std::string> HelpFileSources(const std::string& program_dir) {
   return {base + "../share/vekoil/" + kHelpFile, base + kHelpFile, base + "../data/" + kHelpFile};
 }
 
+std::string DocsDirectory(const std::string& program_dir) {
+  if (program_dir.empty()) return "";
+  const std::string prefix = DirectoryOf(program_dir);
+  for (const std::string& dir : {prefix + "/share/doc/vekoil", prefix + "/docs"}) {
+    if (IsRegularFile(dir + "/sysop-guide.md")) return dir;
+  }
+  return "";
+}
+
 bool CopyHelpFile(const std::string& dir, const std::vector<std::string>& sources) {
   const std::string target = dir.empty() || dir.back() == '/' ? dir + kHelpFile
                                                               : dir + '/' + kHelpFile;
+  RefuseLink(target, kCopyingHelpFile);
   if (FileExists(target)) return true;
   for (const std::string& source : sources) {
     if (!IsRegularFile(source)) continue;
     std::string bytes;
     int err = ReadWholeFile(source, bytes);
-    if (err == 0) err = ReplaceFile(target, bytes);
+    if (err == 0) err = CreateWhole(target, bytes);
     if (err != 0) throw RunTimeErrorAt(err, kCopyingHelpFile, 0);
     return true;
   }
@@ -284,9 +317,11 @@ std::string RuntimeErrorPlace(const ProgramEnd& end) {
       {kLeagueConfigFile, "could not be written"},
       {kLeagueScoreFile, "could not be written"},
       {kHelpFile, "could not be copied"},
+      {"", "a league directory could not be made"},
   };
   if (at->Segment() == 0 || at->Segment() >= std::size(kWork)) return "";
   const Work& work = kWork[at->Segment()];
+  if (*work.file == '\0') return at->What().empty() ? work.failure : at->What();
   std::string line = work.file;
   if (at->Offset() != 0) line += " line " + std::to_string(at->Offset());
   line += ": ";

@@ -86,15 +86,19 @@ bool LoadGameConfig(const std::string& path, GameSettings& settings);
 bool LoadLeagueConfig(const std::string& path, LeagueSettings& settings);
 
 // Writes the file whole (a new file takes the old one's place at once, so
-// a failure leaves the old file as it was); an I/O error ends the program
-// with a run-time error.
+// a failure leaves the old file as it was); an I/O error, or a symbolic
+// link under the name (never written through), ends the program with a
+// run-time error.
+// The same holds for VOIBBS.DAT and VEKOIL.HLP below, which setup only ever
+// creates where no entry of the name is.
 void SaveGameConfig(const std::string& path, const GameSettings& settings);
 void SaveLeagueConfig(const std::string& path, const LeagueSettings& settings);
 
 // The league utility's working directories, relative to the program directory.
 inline constexpr const char* kLeagueDirectories[] = {"INFILES", "OUTFILES", "OUTZIP", "INZIP"};
 // Creates the four in `dir` ("" for the current directory); one that exists
-// already, or cannot be made, is passed over.
+// already, or cannot be made, is passed over. A symbolic link under one of
+// the names ends the program with a run-time error naming it.
 void CreateLeagueDirectories(const std::string& dir);
 
 // The league score file a new league starts with, and the door's help file.
@@ -112,6 +116,11 @@ void CreateLeagueScoreFile(const std::string& dir, const DateTime& now);
 // its bin/, the program's own directory, and the data/ directory of the
 // checkout a build directory lies in.
 std::vector<std::string> HelpFileSources(const std::string& program_dir);
+
+// Where the guides are for the program in `program_dir`: the installed
+// share/doc/vekoil/ beside its bin/, else the docs/ of the checkout a build
+// directory lies in, as a full path; "" when neither holds sysop-guide.md.
+std::string DocsDirectory(const std::string& program_dir);
 
 // Copies the first of `sources` that is a file into `dir` as VEKOIL.HLP
 // unless the directory holds one already. False when it holds none and no
@@ -137,7 +146,8 @@ class RunTimeErrorAt : public ProgramEnd {
 
 // The line that reports a run-time error: "Runtime error 106 at 0001:0009".
 // The segment names the work (1 reading VEKOIL.CFG, 2 writing it, 3 reading
-// VOIBBS.CFG, 4 writing it, 5 writing VOIBBS.DAT, 6 copying VEKOIL.HLP),
+// VOIBBS.CFG, 4 writing it, 5 writing VOIBBS.DAT, 6 copying VEKOIL.HLP,
+// 7 making the league directories),
 // the offset the line it was at; an error from anywhere else is at
 // 0000:0000.
 std::string RuntimeErrorLine(const ProgramEnd& end);

@@ -1,6 +1,8 @@
 #include "setup/setup_screens.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <cstdint>
 #include <limits>
 
@@ -68,10 +70,31 @@ const FormLine<G> kGameLines[] = {
     {"Extra Start Day  :", 2, Mask::kDigits, nullptr, nullptr, &G::extra_start_day},
     {"Write Log File?  :", 1, Mask::kUpperLetter, &G::log_option},
     {"Donated By Line  :", 51, Mask::kAny, &G::donated_by},
-    {"Computer Name    :", 15, Mask::kAny, &G::computer_name},
+    // The game names the computer player by its first nine characters.
+    {"Computer Name    :", 9, Mask::kAny, &G::computer_name},
     {"Inter BBS Play?  :", 1, Mask::kUpperLetter, &G::inter_bbs},
 };
 const FormLayout kGameLayout{{3, 7, 78, 23}, "[ Enter Config File Values ]", 8, 27, 8};
+
+// Each field's line on the help row while the cursor is in it.
+constexpr std::string_view kGameHelp[] = {
+    " The drop file your BBS writes: GAP (DOOR.SYS), D32, PCB, SF, RBBS, WC, TRIBBS, WWIV",
+    " The directory your BBS writes the drop file to for this node",
+    " Your BBS's name, as callers and the league see it (a league must match it exactly)",
+    " Your name, as the door shows it to callers",
+    " The baud rate your modem is locked at; 0 when it is not locked",
+    " The plain-text score bulletin the door writes after every game",
+    " The ANSI score bulletin the door writes after every game",
+    " The file callers' comments to the sysop are written to",
+    " How many games a caller may play each day",
+    " Extra days a caller may make up for days missed in the month",
+    " The day of the month from which a caller may make up missed days",
+    " P play log, C comments log, A both, N none",
+    " Required: the line shown under the title, e.g. \"Donated by The Oil Patch BBS\"",
+    " The name of the computer player callers drill against (9 characters)",
+    " Y when this BBS plays in an InterBBS league (then the league files are made)",
+};
+static_assert(std::size(kGameHelp) == std::size(kGameLines));
 
 using L = LeagueSettings;
 const FormLine<L> kLeagueLines[] = {
@@ -83,6 +106,39 @@ const FormLine<L> kLeagueLines[] = {
     {"Crash Flag (C or H)    :", 1, Mask::kUpperLetter, &L::crash_flag},
 };
 const FormLayout kLeagueLayout{{3, 7, 78, 14}, "[ Enter IBBS Config File Values ]", 8, 32, 8};
+
+constexpr std::string_view kLeagueHelp[] = {
+    " This BBS's FidoNet address in the league, zone:net/node (e.g. 1:100/2)",
+    " The FidoNet address of the league's hub (the host; the host gives its own)",
+    " Your mailer's netmail directory (a Linux path with /)",
+    " Your mailer's inbound directory, where received files land",
+    " This BBS's name: the game form's, exactly as the league's BBS list has it",
+    " C to send league mail crash (at once), H to hold it for the hub to collect",
+};
+static_assert(std::size(kLeagueHelp) == std::size(kLeagueLines));
+
+// The values setup starts a new BBS with that name nothing: a key typed
+// first into a field holding one replaces it, and F10 will not save one.
+constexpr std::string_view kPlaceholders[] = {"Your BBS name", "Your Name", "0:0000/0000"};
+
+bool IsPlaceholder(std::string_view value) {
+  return std::find(std::begin(kPlaceholders), std::end(kPlaceholders), value) !=
+         std::end(kPlaceholders);
+}
+
+// Why F10 may not save these values ("" when it may): the first field still
+// holding a placeholder, named with the form's label.
+template <class S, size_t N>
+std::string PlaceholderRefusal(const FormLine<S> (&lines)[N], const ui::Form& form) {
+  for (size_t i = 0; i < N; ++i) {
+    const std::string& value = form.fields[i].value;
+    if (!lines[i].text || !IsPlaceholder(value)) continue;
+    std::string label(lines[i].label);
+    label = label.substr(0, label.find_last_not_of(" :") + 1);
+    return " " + label + " still holds \"" + value + "\": enter your own ";
+  }
+  return "";
+}
 
 // A number field's text as a number within [low, high]: an optional minus
 // sign (a value read from a file may have one) and digits; empty is 0.
@@ -132,14 +188,19 @@ void DrawForm(ScreenBuffer& screen, const FormLayout& layout, const FormLine<S> 
 // The settings change only when the form is saved.
 template <class S, size_t N, class Check, class Offer>
 bool EditForm(ui::Console& console, const FormLayout& layout, const FormLine<S> (&lines)[N],
-              S& settings, Check check, Offer offer) {
+              const std::string_view (&help)[N], S& settings, Check check, Offer offer) {
   DrawForm(console.Screen(), layout, lines);
   ui::Form form;
+  form.style.help_row = kPromptRow;
   for (size_t i = 0; i < N; ++i) {
     form.fields.push_back(ui::Field{layout.field_col, layout.first_row + static_cast<int>(i),
                                     lines[i].width, lines[i].mask, ValueOf(lines[i], settings)});
-    form.fields.back().max_length = lines[i].max_length;
+    ui::Field& field = form.fields.back();
+    field.max_length = lines[i].max_length;
+    field.replace_preset = lines[i].text && IsPlaceholder(field.value);
   }
+  form.help.assign(std::begin(help), std::end(help));
+  form.save_refusal = [&](ui::Form& f) { return PlaceholderRefusal(lines, f); };
   S edited = settings;
   auto take_values = [&](ui::Form& f) {
     for (size_t i = 0; i < N; ++i) SetValue(lines[i], edited, f.Value(static_cast<int>(i)));
@@ -158,8 +219,9 @@ bool EditForm(ui::Console& console, const FormLayout& layout, const FormLine<S> 
 
 }  // namespace
 
-const std::vector<std::string_view>& ClosingLines() {
-  static const std::vector<std::string_view> lines = {
+std::vector<std::string> ClosingLines(const std::string& docs_dir) {
+  const std::string docs = docs_dir.empty() ? "docs" : docs_dir;
+  std::vector<std::string> lines = {
       "",
       "Thank you for trying Vek Oil!",
       "",
@@ -169,9 +231,10 @@ const std::vector<std::string_view>& ClosingLines() {
       "The config file(s) just created are plain ASCII file(s) that can be",
       "editied with any text editor",
       "",
-      "Next steps: docs/sysop-guide.md (\"Setting up\", \"Running the door on a",
-      "BBS\"), for a league docs/league-guide.md (\"A league's night\"); or the",
-      "manual pages: man VEKOIL, man VOIBBS, man setup.",
+      "Next steps: " + docs + "/sysop-guide.md",
+      "(\"Setting up\", \"Running the door on a BBS\"); for a league",
+      docs + "/league-guide.md (\"A league's night\");",
+      "or the manual pages: man VEKOIL, man VOIBBS, man vekoil-setup.",
       "",
   };
   return lines;
@@ -200,12 +263,12 @@ void ConsoleSetupScreens::OfferPickList(PickListKind kind, std::string& value) {
 }
 
 bool ConsoleSetupScreens::EditGameForm(GameSettings& settings) {
-  return EditForm(console_, kGameLayout, kGameLines, settings, GameFieldLeft,
+  return EditForm(console_, kGameLayout, kGameLines, kGameHelp, settings, GameFieldLeft,
                   [this](PickListKind kind, std::string& value) { OfferPickList(kind, value); });
 }
 
 bool ConsoleSetupScreens::EditLeagueForm(LeagueSettings& settings) {
-  return EditForm(console_, kLeagueLayout, kLeagueLines, settings, LeagueFieldLeft,
+  return EditForm(console_, kLeagueLayout, kLeagueLines, kLeagueHelp, settings, LeagueFieldLeft,
                   [this](PickListKind kind, std::string& value) { OfferPickList(kind, value); });
 }
 
@@ -219,7 +282,7 @@ void ConsoleSetupScreens::ShowClosingText(const std::vector<std::string>& notes)
   screen.SetAttr(kPlain);
   screen.ClearWindow();
   int row = 1;
-  for (std::string_view line : ClosingLines()) ui::WriteAt(screen, 1, row++, kPlain, line);
+  for (const std::string& line : ClosingLines(docs_dir_)) ui::WriteAt(screen, 1, row++, kPlain, line);
   for (const std::string& line : notes) ui::WriteAt(screen, 1, row++, kPlain, line);
   screen.GotoXY(1, row);
   screen.SetCursorVisible(true);

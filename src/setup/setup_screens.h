@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "setup/field_check.h"
@@ -15,7 +16,9 @@ namespace vek {
 
 class ConsoleSetupScreens : public SetupScreens {
  public:
-  explicit ConsoleSetupScreens(ui::Console& console) : console_(console) {}
+  // `docs_dir`: where the closing text sends the sysop (DocsDirectory).
+  explicit ConsoleSetupScreens(ui::Console& console, std::string docs_dir = {})
+      : console_(console), docs_dir_(std::move(docs_dir)) {}
 
   void ShowTitle() override;
   bool EditGameForm(GameSettings& settings) override;
@@ -30,10 +33,12 @@ class ConsoleSetupScreens : public SetupScreens {
   void OfferPickList(PickListKind kind, std::string& value);
 
   ui::Console& console_;
+  std::string docs_dir_;
 };
 
 // The closing text, one line each: the program's thanks, then where the
-// next steps are described.
-const std::vector<std::string_view>& ClosingLines();
+// next steps are described: the guides in `docs_dir` ("": docs/ of the
+// source tree) and the manual pages.
+std::vector<std::string> ClosingLines(const std::string& docs_dir);
 
 }  // namespace vek

@@ -9,6 +9,7 @@
 #include "platform/process/child_process.h"
 #include "platform/files/file_identity.h"
 #include "platform/files/files.h"
+#include "platform/files/file_io.h"
 
 namespace vek {
 namespace {
@@ -77,6 +78,18 @@ std::string FindOnPath(std::string_view name, std::string_view path_list) {
     if (IsExecutableFile(path)) return path;
   }
   return {};
+}
+
+std::string PackerPathList(std::string_view path_list) {
+  static const std::string private_dir = [] {
+    const std::string bin = ExecutableDirectory();
+    if (bin.empty()) return std::string();
+    const std::string prefix = DirectoryOf(bin);
+    const std::string dir = (prefix == "/" ? "" : prefix) + "/lib/vekoil";
+    return IsDirectory(dir) ? dir : std::string();
+  }();
+  if (private_dir.empty()) return std::string(path_list);
+  return path_list.empty() ? private_dir : private_dir + ":" + std::string(path_list);
 }
 
 ProgramSearch ProgramSearchFor(std::string_view name, const std::string& current_dir,
@@ -161,7 +174,7 @@ std::string LocateProgram(std::string_view name) {
   // Looked up once per run: a night runs the packers once per archive.
   static std::map<std::string, std::string> found;
   const std::string cwd = WorkingDirectory();
-  const std::string path_list = EnvOrEmpty("PATH");
+  const std::string path_list = PackerPathList(EnvOrEmpty("PATH"));
   std::string key = std::string(name) + '\0' + cwd + '\0' + path_list;
   auto at = found.find(key);
   if (at != found.end() && Runnable(at->second)) return at->second;
@@ -175,7 +188,7 @@ std::string LocateProgram(std::string_view name) {
 }
 
 std::string ProgramSearchText(std::string_view name) {
-  return ProgramSearchFor(name, WorkingDirectory(), EnvOrEmpty("PATH")).Text();
+  return ProgramSearchFor(name, WorkingDirectory(), PackerPathList(EnvOrEmpty("PATH"))).Text();
 }
 
 int RunProgram(std::string_view name, const std::vector<std::string>& params,

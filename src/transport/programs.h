@@ -28,6 +28,12 @@ struct ProgramSearch {
 ProgramSearch ProgramSearchFor(std::string_view name, const std::string& current_dir,
                                std::string_view path_list);
 
+// Where the packers are looked for after the current directory: the
+// package's private directory (lib/vekoil/ beside the bin/ this program was
+// installed in) when there is one, then `path_list`. PKZIP and PKUNZIP are
+// installed there, off everyone's PATH.
+std::string PackerPathList(std::string_view path_list);
+
 // The path of the program `name` would run, or "" when there is none.
 // `current_dir` and `path_list` (PATH, ":"-separated) are where to look.
 std::string FindProgram(std::string_view name, const std::string& current_dir,

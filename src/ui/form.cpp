@@ -75,6 +75,14 @@ void Form::ShowMessage(ScreenBuffer& screen, std::string_view text) {
   message_shown_ = true;
 }
 
+void Form::ShowHelp(ScreenBuffer& screen, int index) {
+  if (style.help_row <= 0) return;
+  const size_t at = static_cast<size_t>(index);
+  std::string line(at < help.size() ? help[at].substr(0, ScreenBuffer::kCols) : "");
+  line.resize(ScreenBuffer::kCols, ' ');
+  WriteAt(screen, 1, style.help_row, style.help, line);
+}
+
 void Form::ClearMessage(ScreenBuffer& screen) {
   if (!message_shown_) return;
   for (int col = 1; col <= ScreenBuffer::kCols; ++col) {
@@ -91,6 +99,16 @@ FormEnd Form::Run(Console& console, int first) {
   size_t first_shown = 0;
   const bool cursor_was = screen.CursorVisible();
   const int count = static_cast<int>(fields.size());
+  // The help row is given back as it was when the form ends.
+  help_under_.clear();
+  if (style.help_row > 0) {
+    for (int col = 1; col <= ScreenBuffer::kCols; ++col)
+      help_under_.push_back(screen.At(col, style.help_row));
+  }
+  auto restore_help = [&] {
+    for (size_t i = 0; i < help_under_.size(); ++i)
+      screen.At(static_cast<int>(i) + 1, style.help_row) = help_under_[i];
+  };
 
   auto leave = [&](int next) {
     if (on_field_exit) on_field_exit(current + 1, *this);
@@ -108,6 +126,7 @@ FormEnd Form::Run(Console& console, int first) {
     const size_t cursor = CursorAt(field, pos);
     first_shown = Scrolled(field, first_shown, cursor);
     Display(screen, current, first_shown);
+    ShowHelp(screen, current);
     screen.SetWindow(1, ScreenBuffer::kRows);
     screen.GotoXY(field.col + static_cast<int>(cursor - first_shown), field.row);
     screen.SetCursorVisible(true);
@@ -120,12 +139,24 @@ FormEnd Form::Run(Console& console, int first) {
     field.replace_preset = false;
 
     if (key.Is(kEsc)) {
+      restore_help();
       Display(screen);
       screen.SetCursorVisible(cursor_was);
       return FormEnd::kQuit;
     }
     if (key.IsScan(scan::kF10) || (enter_saves && key.Is(kEnter))) {
       if (on_field_exit) on_field_exit(current + 1, *this);
+      if (save_refusal) {
+        const std::string refusal = save_refusal(*this);
+        if (!refusal.empty()) {
+          field.replace_preset = replace;  // the value stays as it was
+          console.Beep();
+          Display(screen, current, first_shown);
+          ShowMessage(screen, refusal);
+          continue;
+        }
+      }
+      restore_help();
       Display(screen);
       screen.SetCursorVisible(cursor_was);
       return FormEnd::kSave;
@@ -139,6 +170,9 @@ FormEnd Form::Run(Console& console, int first) {
       pos = 0;
     } else if (key.IsScan(scan::kEnd)) {
       pos = field.value.size();
+    } else if (key.Is(kClearFieldKey)) {
+      field.value.clear();
+      pos = 0;
     } else if (key.Is(kBackspace) || key.Is(127) || key.IsScan(scan::kDel)) {
       const bool back = !key.IsScan(scan::kDel);
       if (back ? pos > 0 : pos < field.value.size()) field.value.erase(back ? --pos : pos, 1);

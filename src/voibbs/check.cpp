@@ -37,19 +37,34 @@ class Report {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// What setup fills a new BBS's fields with: no league's values.
+constexpr std::string_view kPlaceholderBbsName = "Your BBS name";
+
 void CheckAddresses(Report& report, const LeagueConfig& config) {
   bool ok = true;
   for (const std::string* address : {&config.OwnAddress, &config.HubAddress}) {
+    const std::string line = address == &config.OwnAddress ? "1" : "2";
     if (!HasNetAndNode(*address)) {
-      report.Fail("Net address " + Quoted(*address) + " (VOIBBS.CFG line " +
-                  (address == &config.OwnAddress ? "1" : "2") +
+      report.Fail("Net address " + Quoted(*address) + " (VOIBBS.CFG line " + line +
                   ") is not in the zone:net/node form");
+      ok = false;
+    } else if (const HeaderNetNode at = HeaderAddress(*address); at.net == 0 && at.node == 0) {
+      // 0:0000/0000, setup's placeholder: no node's address.
+      report.Fail("Net address " + Quoted(*address) + " (VOIBBS.CFG line " + line +
+                  ") is no FidoNet node: enter the league's address in setup");
       ok = false;
     }
   }
   if (!ok) return;
   report.Ok("VOIBBS.CFG: this BBS is " + config.OwnAddress +
             (config.IsHost() ? ", the host" : ", a node of the hub " + config.HubAddress));
+}
+
+// A working directory's name that is a symbolic link (someone who could
+// write to the program directory may have planted it there).
+bool IsLinkedDirectory(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return EntryKindOf(path) == EntryKind::kLink;
 }
 
 // Lines 4 to 9: there, a directory, and open to the jobs' new files.
@@ -75,6 +90,10 @@ void CheckDirectories(Report& report, const LeagueConfig& config, const MailCont
     if (d.value.empty() || !IsDirectory(d.path)) {
       report.Fail((d.missing.empty() ? d.path + " Directory does not exist!!!" : d.missing) +
                   where);
+    } else if (d.line >= 6 && IsLinkedDirectory(d.path)) {
+      report.Fail(d.path + " is a symbolic link" + where +
+                  ": the jobs would empty the directory it leads to; make it a directory of "
+                  "its own");
     } else if (!IsWritableDirectory(d.path)) {
       report.Fail(d.path + " is not writable for this user" + where);
     } else {
@@ -122,10 +141,11 @@ void CheckArchivePaths(Report& report, const LeagueConfig& config, const MailCon
 
 void CheckPrograms(Report& report, const std::string& program_dir, std::string_view path_list) {
   for (const char* name : {"PKZIP", "PKUNZIP"}) {
-    const std::string found = FindProgram(name, program_dir, path_list);
+    const std::string packers = PackerPathList(path_list);
+    const std::string found = FindProgram(name, program_dir, packers);
     if (found.empty()) {
       report.Fail(std::string(name) + " was not found: looked for " +
-                  ProgramSearchFor(name, program_dir, path_list).Text());
+                  ProgramSearchFor(name, program_dir, packers).Text());
     } else {
       report.Ok(std::string(name) + " found: " + found);
     }
@@ -161,6 +181,11 @@ void CheckHighScores(Report& report, const std::string& program_dir) {
 }
 
 void CheckBbsName(Report& report, const LeagueConfig& config, const std::string& program_dir) {
+  if (config.BbsName == kPlaceholderBbsName) {
+    report.Fail("BBS name " + Quoted(config.BbsName) +
+                " (VOIBBS.CFG line 10) is setup's placeholder: enter your BBS's name in setup");
+    return;
+  }
   const std::string list = program_dir + kBbsListFileName;
   const OwnLeagueNumber own = FindOwnLeagueNumberInFile(list, config.BbsName);
   const int64_t size = NamedFileSize(list);

@@ -9,6 +9,8 @@ from vekterm import SysopPane, binary, checked_terminal, terminal_check
 
 
 FIELD_COL = 27  # the game form's fields; its rows are 8 to 22
+BBS_NAME, SYSOP_NAME = "Newcomer BBS", "Pat Sysop"  # typed over setup's placeholders
+LEAGUE_DIRS = ("INFILES", "OUTFILES", "OUTZIP", "INZIP")
 
 
 _servers = itertools.count()
@@ -35,6 +37,15 @@ class SetupPane:
 
     def wait_for(self, text):
         return self.pane.wait_for(text)
+
+    def fill_names(self):
+        """From the first field: the BBS's and the sysop's names typed over their placeholders
+        (the first key replaces one), and back to the first field."""
+        self.down(2)
+        self.type(BBS_NAME)
+        self.down()
+        self.type(SYSOP_NAME)
+        self.keys("Up", "Up", "Up")
 
     def wait_for_field(self, row, text, col=FIELD_COL):
         """Waits until the field at `col`, `row` shows `text`; the pane's view then."""

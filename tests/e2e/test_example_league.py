@@ -29,6 +29,7 @@ from door_session import ordinal, proper, write_door_sys
 from fido_chain import free_port, program, stop
 from league_door import bbs_row, entry_row, league_screen
 from records_fixture import Entry, HighScores, read_high_scores, write_high_scores
+from traced_calls import filter_calls, traced_calls
 from vekterm import BUILD_DIR, binary, faketime_env
 
 BUILD = os.path.dirname(binary("VOIBBS"))
@@ -105,13 +106,16 @@ def example():
         shutil.rmtree(root, ignore_errors=True)
 
 
-def night(league, when):
-    """The three parts of a night, started together; their outputs by BBS."""
+def night(league, when, traced=None):
+    """The three parts of a night, started together; their outputs by BBS. `traced`: a
+    directory for each part's `strace -f` log (<name>.trace)."""
     env = script_env(VEKOIL_VOIBBS=voibbs_command(when), VEKOIL_POLL_EVERY="1",
                      VEKOIL_WAIT="40")
+    wrap = (lambda name: ["strace", "-f", "-qq", "-o", os.path.join(traced, name + ".trace")]) \
+        if traced else (lambda name: [])
     parts = {name: subprocess.Popen(
-        [os.path.join(SCRIPTS, "vekoil-league-night"), "host" if name == "host" else "node",
-         os.path.join(league, name)], env=env, stdin=subprocess.DEVNULL,
+        wrap(name) + [os.path.join(SCRIPTS, "vekoil-league-night"),
+                      "host" if name == "host" else "node", os.path.join(league, name)], env=env, stdin=subprocess.DEVNULL,
         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True) for name in BBSS}
     out = {}
     try:
@@ -263,6 +267,8 @@ def test_example_league_plays_two_nights_through_the_night_script(example):
                                stdin=subprocess.DEVNULL, capture_output=True, text=True,
                                timeout=TIMEOUT)
         assert check.returncode == 0, check.stdout + check.stderr
+        # The installed packers, off PATH, in the package's own directory.
+        assert "OK    PKZIP found: %s/lib/vekoil/PKZIP\n" % os.path.dirname(SCRIPTS) in check.stdout
     # Each link has a password and a league key of its own, the same at both ends.
     for links in ({name: binkd_nodes(league, name) for name in BBSS},
                   {name: league_keys(league, name) for name in BBSS}):
@@ -420,6 +426,8 @@ def test_night_part_failures_reach_the_scheduler(role, bbs, settings, conf, hisc
     assert laid.returncode == 0, laid.stderr
     if hiscores:
         write_high_scores(os.path.join(league, bbs), HighScores("07/01/26", table=TABLES[bbs]))
+    elif role == "node" and code == 2:
+        os.remove(os.path.join(league, bbs, "HISCORE.DAT"))  # the door's file gone
     if conf:
         with open(os.path.join(league, bbs, "league-night.conf"), "a") as f:
             f.write(conf)
@@ -431,3 +439,117 @@ def test_night_part_failures_reach_the_scheduler(role, bbs, settings, conf, hisc
     assert run.returncode == code, run.stdout + run.stderr
     assert message in run.stderr, run.stderr
     assert steps(run.stdout)[-1].startswith(last), run.stdout
+
+
+def test_the_first_night_needs_no_game_played(example, installed):
+    """Laid out and nothing else: every BBS's first night ends with 0, the empty HISCORE.DAT
+    the script wrote in the door's format sent as it is. Traced, every system call of the
+    night's programs (the script, the league utility and its packers, binkd, crashmail) is
+    inside the installed vekoil-league.service's SystemCallFilter= and every socket inside
+    its RestrictAddressFamilies= (systemd does not run as init here, so its sandbox itself is
+    not applied)."""
+    league, laid_out = example
+    assert "the first night needs none" in laid_out
+    for name in BBSS:
+        scores_file = read_high_scores(os.path.join(league, name))
+        assert all(e.name == "ZZZ" for e in scores_file.table), name
+    traced = shutil.which("strace") and shutil.which("systemd-analyze")
+    traces = os.path.join(os.path.dirname(league), "traces")
+    os.mkdir(traces)
+    night(league, JULY_12, traced=traces if traced else None)
+    for name in BBSS:
+        assert scores(league, name).sum_holds(), name
+    if not traced:
+        return
+    unit = {}
+    with open(os.path.join(installed, "lib/systemd/system/vekoil-league.service")) as f:
+        for line in f:
+            if "=" in line and not line.startswith("#"):
+                key, value = line.strip().split("=", 1)
+                unit.setdefault(key, []).append(value)
+    allowed = filter_calls(unit["SystemCallFilter"])
+    for name in BBSS:
+        calls, families = traced_calls(os.path.join(traces, name + ".trace"))
+        assert {"execve", "socket", "connect"} <= calls, name
+        assert calls - allowed == set(), name
+        assert families <= set(unit["RestrictAddressFamilies"][0].split()), (name, families)
+
+
+def created_modes(trace, under):
+    """Every file and directory made under `under` in an `strace -f` log of the
+    openat/mkdir/umask/clone calls: (path, the mode it was born with)."""
+    calls, pending, parent = [], {}, {}
+    for line in open(trace, encoding="utf-8", errors="replace"):
+        m = re.match(r"(\d+)\s+(.*)", line)
+        if not m:
+            continue
+        pid, call = int(m.group(1)), m.group(2)
+        if call.startswith("<... "):
+            call = pending.pop(pid, "") + call.split("resumed>", 1)[-1]
+        elif call.endswith("<unfinished ...>"):
+            pending[pid] = call[:-len("<unfinished ...>")]
+            continue
+        calls.append((pid, call))
+        found = re.match(r"(?:clone3?|fork|vfork)\(.*\)\s+=\s+(\d+)", call)
+        if found:
+            parent[int(found.group(1))] = pid
+    # A child's first calls may come before its parent's clone returns: a process
+    # takes its parent's umask when first seen.
+    umasks, made = {}, []
+
+    def umask_of(pid):
+        if pid not in umasks:
+            umasks[pid] = umask_of(parent[pid]) if pid in parent else 0o022
+        return umasks[pid]
+    for pid, call in calls:
+        mask = umask_of(pid)
+        found = re.match(r"umask\((\d+)\)", call)
+        if found:
+            umasks[pid] = int(found.group(1), 8)
+            continue
+        found = re.match(r'openat\(\w+, "([^"]+)", ([A-Z_|]+)(?:, (0\d+))?\)\s+=\s+\d+', call)
+        if found and "O_CREAT" in found.group(2):
+            made.append((found.group(1), int(found.group(3), 8) & ~mask))
+            continue
+        found = re.match(r'mkdir(?:at\(\w+,)?\(?\s*"([^"]+)", (0\d+)\)\s+=\s+0', call)
+        if found:
+            made.append((found.group(1), int(found.group(2), 8) & ~mask))
+    # mkdir -p makes the components relative to the one before.
+    return [(p, mode) for p, mode in made if p.startswith(under) or not p.startswith("/")]
+
+
+@pytest.mark.skipif(shutil.which("strace") is None, reason="strace is not installed")
+def test_every_file_of_the_example_is_the_sysops_only_from_its_creation(short_dir):
+    league = str(short_dir / "league")
+    trace = str(short_dir / "trace")
+    ports = [free_port() for _ in BBSS]
+    run = subprocess.run(
+        ["strace", "-f", "-qq", "-o", trace, "-e", "trace=openat,mkdir,mkdirat,umask,clone,"
+         "clone3,fork,vfork", "sh", "-c", 'umask 022; exec "$@"', "sh",
+         os.path.join(SCRIPTS, "vekoil-example-league"), "--ports", ",".join(map(str, ports)),
+         league], env=script_env(VEKOIL_VOIBBS=voibbs_command("2026-07-11 23:00:00")),
+        capture_output=True, text=True, timeout=TIMEOUT)
+    assert run.returncode == 0, run.stdout + run.stderr
+    made = created_modes(trace, league)
+    names = {os.path.basename(p) for p, _mode in made}
+    assert {"binkd.cfg.new", "crashmail.prefs.new", "HISCORE.DAT", "MASTIBBS.DAT", "league",
+            "node2"} <= names, names
+    assert any(n.startswith(".VOIBBS.DAT.") for n in names), names
+    opened = [(p, oct(mode)) for p, mode in made if mode & 0o077]
+    assert opened == []
+    for dirpath, dirs, files in os.walk(league):
+        for name in dirs + files:
+            assert stat.S_IMODE(os.lstat(os.path.join(dirpath, name)).st_mode) & 0o077 == 0, name
+
+
+def test_example_league_refuses_a_directory_of_another_user(short_dir):
+    theirs = short_dir / "theirs"
+    theirs.mkdir()
+    os.chown(theirs, 65534, 65534)
+    link = short_dir / "link"
+    os.symlink(theirs, link)
+    for target in (theirs, link):
+        run = subprocess.run([os.path.join(SCRIPTS, "vekoil-example-league"), str(target)],
+                             env=script_env(), capture_output=True, text=True, timeout=TIMEOUT)
+        assert run.returncode == 2 and "is not yours" in run.stderr, run.stderr
+    assert os.listdir(theirs) == []

@@ -22,12 +22,21 @@ from records_fixture import read_players
 from setup_pane import FIELD_COL, SetupPane, lines_of
 from stdio_link import to_choice_line
 from telnet_link import TELNET, doc_lines, door_pids, free_port, gone_within
+from traced_calls import filter_calls, traced_calls
 from vekterm import BUILD_DIR, SOURCE_DIR, Caller, SysopPane, checked_terminal
 
-PROGRAMS = ["VEKOIL", "VOIBBS", "PKZIP", "PKUNZIP", "setup"]
+PROGRAMS = ["VEKOIL", "VOIBBS", "PKZIP", "PKUNZIP", "vekoil-setup"]
+ON_PATH = ["VEKOIL", "VOIBBS", "vekoil-setup"]
+PACKERS = ["PKZIP", "PKUNZIP"]  # run by the league utility only: in lib/vekoil/
 SCRIPTS = ["vekoil-example-league", "vekoil-league-night"]  # the league's night
 UNITS = ["vekoil.socket", "vekoil@.service"]
-MAN_PAGES = ["VEKOIL.1", "VOIBBS.1", "setup.1", "PKZIP.1"] + [s + ".1" for s in SCRIPTS]
+MAN_PAGES = ["VEKOIL.1", "VOIBBS.1", "vekoil-setup.1", "PKZIP.1"] + [s + ".1" for s in SCRIPTS]
+GUIDES = ["README.md"] + sorted("docs/" + n for n in os.listdir(os.path.join(SOURCE_DIR, "docs"))
+                                if n.endswith(".md"))
+
+
+def program_path(prefix, program):
+    return os.path.join(prefix, "lib/vekoil" if program in PACKERS else "bin", program)
 
 
 def project_version():
@@ -37,11 +46,19 @@ def project_version():
 
 def layout(prefix):
     """The install layout every install and the package share, under `prefix`."""
-    files = (["bin/" + p for p in PROGRAMS + SCRIPTS] +
+    files = (["bin/" + p for p in ON_PATH + SCRIPTS] + ["lib/vekoil/" + p for p in PACKERS] +
              ["share/vekoil/VEKOIL.HLP", "share/vekoil/SAMPLE.BAT"] +
              ["share/man/man1/%s.gz" % p for p in MAN_PAGES + ["PKUNZIP.1"]] +
              ["lib/systemd/system/" + u for u in UNITS] +
-             ["share/doc/vekoil/copyright", "share/doc/vekoil/changelog.gz"])
+             ["lib/sysusers.d/vekoil.conf", "lib/tmpfiles.d/vekoil.conf"] +
+             ["share/doc/vekoil/copyright", "share/doc/vekoil/changelog.gz"] +
+             ["share/doc/vekoil/" + os.path.basename(g) for g in GUIDES])
+    # The settings a sysop edits: the package's /etc, a source install's etc/.
+    etc = ["etc/default/vekoil-league", "etc/logrotate.d/vekoil"]
+    if prefix == "/usr":
+        files += ["../" + f for f in etc]
+    else:
+        files += etc
     # Files another part of the build adds under share/vekoil/ and systemd/.
     extra = os.path.join(SOURCE_DIR, "share", "vekoil")
     for dirpath, _dirs, names in os.walk(extra):
@@ -51,7 +68,7 @@ def layout(prefix):
     for name in os.listdir(os.path.join(SOURCE_DIR, "systemd")):
         if name.endswith((".socket", ".service", ".timer")) and name not in UNITS:
             files.append("lib/systemd/system/" + name)
-    return sorted(os.path.join(prefix, f) for f in files)
+    return sorted(os.path.normpath(os.path.join(prefix, f)) for f in files)
 
 
 def files_under(root):
@@ -93,7 +110,13 @@ def unit_settings(prefix, unit):
 def test_install_lays_out_the_programs_help_file_sample_pages_and_units(prefix):
     assert files_under(prefix) == layout(prefix)
     for program in PROGRAMS:
-        assert os.access(os.path.join(prefix, "bin", program), os.X_OK), program
+        assert os.access(program_path(prefix, program), os.X_OK), program
+    # No installed text names another prefix than its own.
+    for name in files_under(prefix):
+        data = open(name, "rb").read()
+        if name.endswith(".gz") and not os.path.islink(name):
+            data = gzip.decompress(data)
+        assert b"/usr/local" not in data, name
     # Whatever the checkout's modes, only the owner may write what is installed.
     written = [f for f in files_under(prefix) if os.lstat(f).st_mode & 0o022 and not os.path.islink(f)]
     assert written == []
@@ -183,7 +206,7 @@ def test_the_debian_package_holds_the_install_layout_and_its_dependencies():
         assert b"ExecStart=/usr/bin/VEKOIL VEKOIL.CFG /L --stdio --telnet" in unit
         if shutil.which("lintian"):
             run = subprocess.run(["lintian", deb], capture_output=True, text=True)
-            errors = [l for l in run.stdout.splitlines() if l.startswith("E:")]
+            errors = [l for l in run.stdout.splitlines() if l.startswith(("E:", "W:"))]
             assert errors == [], run.stdout
             # Every program in bin/ has its page.
             assert "no-manual-page" not in run.stdout, run.stdout
@@ -197,7 +220,7 @@ HELP_CASES = [
     ("VEKOIL", ["VEKOIL.CFG", "/L", "--help"],
      "Environment: VEKOIL_COM<n> the device of COM<n> (else /dev/ttyS<n-1>);"),
     ("VOIBBS", ["--help"], "  check      VOIBBS check: report what would stop or spoil a night"),
-    ("setup", ["--help"], "Usage: setup"),
+    ("vekoil-setup", ["--help"], "Usage: vekoil-setup"),
     ("PKZIP", ["--help"], "Usage: PKZIP ARCHIVE PATTERN"),
     ("PKUNZIP", ["--help"], "Usage: PKUNZIP -o ARCHIVE DIRECTORY"),
 ]
@@ -213,7 +236,7 @@ def run_in_empty_directory(argv):
 
 @pytest.mark.parametrize("program, args, line", HELP_CASES)
 def test_help_is_the_usage_on_standard_output_and_nothing_else(prefix, program, args, line):
-    run, left = run_in_empty_directory([os.path.join(prefix, "bin", program)] + args)
+    run, left = run_in_empty_directory([program_path(prefix, program)] + args)
     usage = run.stdout.decode()
     assert (run.returncode, run.stderr, left) == (0, b"", [])
     assert line in usage.splitlines()
@@ -222,7 +245,7 @@ def test_help_is_the_usage_on_standard_output_and_nothing_else(prefix, program, 
 
 @pytest.mark.parametrize("program", PROGRAMS + SCRIPTS)
 def test_version_is_one_line_with_the_projects_version(prefix, program):
-    run, left = run_in_empty_directory([os.path.join(prefix, "bin", program), "--version"])
+    run, left = run_in_empty_directory([program_path(prefix, program), "--version"])
     assert (run.returncode, run.stderr, left) == (0, b"", [])
     assert run.stdout.decode() == "%s (Vek Oil) %s\n" % (program, project_version())
 
@@ -329,18 +352,31 @@ class DoorEnd:
 
 
 
+def parent_of(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        return int(f.read().rsplit(")", 1)[1].split()[1])
+
+
 @pytest.mark.skipif(TELNET is None or shutil.which("systemd-socket-activate") is None
                     or shutil.which("tmux") is None,
                     reason="telnet, systemd-socket-activate or tmux is not installed")
-def test_installed_setup_and_socket_unit_serve_a_whole_game_to_telnet_callers(prefix):
+@pytest.mark.parametrize("traced", [False, True], ids=["plain", "traced"])
+def test_installed_setup_and_socket_unit_serve_a_whole_game_to_telnet_callers(prefix, traced):
+    """The hardened unit's command serves a whole game; traced, every system call the doors
+    make is inside the unit's SystemCallFilter= and every socket they make inside its
+    RestrictAddressFamilies= (systemd does not run as init here, so the sandbox itself is not
+    applied)."""
+    if traced and (shutil.which("strace") is None or shutil.which("systemd-analyze") is None):
+        pytest.skip("strace or systemd-analyze is not installed")
     with tempfile.TemporaryDirectory(dir="/tmp") as tmp:
         root = os.path.join(os.path.realpath(tmp), "door")
         os.mkdir(root)
         # The sysop's steps: setup in the door directory, the help file copied there.
-        setup = InstalledSetup(os.path.join(prefix, "bin", "setup"), root, tmp)
+        setup = InstalledSetup(os.path.join(prefix, "bin", "vekoil-setup"), root, tmp)
         try:
             setup.wait_for("Enter Config File Values")
             setup.wait_for_field(8, "GAP", col=FIELD_COL)
+            setup.fill_names()
             setup.down(12)
             setup.type("Donated by the install test")
             setup.keys("F10")
@@ -354,6 +390,9 @@ def test_installed_setup_and_socket_unit_serve_a_whole_game_to_telnet_callers(pr
         shutil.copy(os.path.join(prefix, "share/vekoil/VEKOIL.HLP"), root)
 
         command = shlex.split(unit_settings(prefix, "vekoil@.service")["ExecStart"][0])
+        trace = os.path.join(tmp, "doors.trace")
+        if traced:
+            command = ["strace", "-f", "-qq", "-o", trace] + command
         node = SocketActivated(command, root)
         callers = []
         try:
@@ -368,15 +407,18 @@ def test_installed_setup_and_socket_unit_serve_a_whole_game_to_telnet_callers(pr
             other.wait_for("Please enter your name:")
             both = door_pids(root)
             assert len(both) == 2 and first[0] in both
+            # Under strace the activator's child is strace, the door's parent.
+            ends = {pid: parent_of(pid) if traced else pid for pid in both}
             other.hang_up()
-            assert node.exit_code([p for p in both if p != first[0]][0]) == 0
+            other_pid = [p for p in both if p != first[0]][0]
+            assert node.exit_code(ends[other_pid]) == 0
 
             jane.type("Jane Caller\r")
             jane.wait_for("Press a key to continue")
             assert "does not appear to support ANSI" not in jane.text()
             to_choice_line(jane)
             FieldPlayer(jane).play()
-            leave_door(jane, DoorEnd(node, first[0]))
+            leave_door(jane, DoorEnd(node, ends[first[0]]))
         finally:
             for caller in callers:
                 if caller.master is not None:
@@ -388,3 +430,10 @@ def test_installed_setup_and_socket_unit_serve_a_whole_game_to_telnet_callers(pr
         assert gone_within(root, 2)
         player = read_players(root)[1]
         assert (player.first, player.last, player.games_played) == ("JANE", "CALLER", 1)
+        if traced:
+            unit = unit_settings(prefix, "vekoil@.service")
+            allowed = filter_calls(unit["SystemCallFilter"])
+            calls, families = traced_calls(trace)
+            assert "read" in calls and "socket" in calls
+            assert calls - allowed == set()
+            assert families <= set(unit["RestrictAddressFamilies"][0].split()), families

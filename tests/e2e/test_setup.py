@@ -10,7 +10,7 @@ import pytest
 
 from door_session import answer, start_door, write_door_sys
 from pane_view import PaneView
-from setup_pane import FIELD_COL, SetupPane, lines_of
+from setup_pane import BBS_NAME, FIELD_COL, LEAGUE_DIRS, SYSOP_NAME, SetupPane, lines_of
 from vekterm import SOURCE_DIR, Caller, binary, terminal_check, write_crlf
 
 pytestmark = pytest.mark.skipif(shutil.which("tmux") is None, reason="tmux is not installed")
@@ -20,9 +20,7 @@ BLUE, CYAN, RED = 1, 3, 4
 EDITING, RESTING, PROMPT = (WHITE, RED), (LIGHT_CYAN, BLUE), (YELLOW, RED)
 
 LEAGUE_FIELD_COL = 32
-LEAGUE_DIRS = ("INFILES", "OUTFILES", "OUTZIP", "INZIP")
 CLEAR_FIELD = ["End"] + ["BSpace"] * 52
-
 
 @pytest.fixture
 def setup_in():
@@ -51,7 +49,7 @@ def root():
 
 
 def default_lines(root):
-    return ["GAP", root, "Your BBS name", "Your Name", "0", root + "/VOSCORE.ASC",
+    return ["GAP", root, BBS_NAME, SYSOP_NAME, "0", root + "/VOSCORE.ASC",
             root + "/VOSCORE.ANS", root + "/COMMENTS.DRS", "4", "2", "5", "A", "", "Computer", "Y"]
 
 
@@ -60,7 +58,7 @@ def no_league_files(root):
                    for name in ("VOIBBS.CFG",) + LEAGUE_DIRS)
 
 
-def test_saving_at_once_writes_the_defaults_the_door_refuses(root, setup_in):
+def test_saving_the_defaults_with_the_names_typed_writes_what_the_door_refuses(root, setup_in):
     setup = setup_in(root)
     view = PaneView(setup.pane)
     assert view.at(35, 2, 12) == "Vek Oil v1.0" and view.at(34, 3, 13) == "Setup Program"
@@ -68,7 +66,14 @@ def test_saving_at_once_writes_the_defaults_the_door_refuses(root, setup_in):
     assert view.at(8, 8, 22) == "BBS Type         : GAP"
     assert view.colour(8, 8) == (WHITE, CYAN) and view.colour(27, 7) == (YELLOW, CYAN)
     assert view.colour(FIELD_COL, 8) == EDITING and view.colour(FIELD_COL, 9) == RESTING
+    # The field's line of help on row 24.
+    assert view.at(1, 24, 30) == " The drop file your BBS writes"
 
+    # F10 keeps the placeholders out of the file, naming the first field that holds one.
+    setup.keys("F10")
+    setup.wait_for(' BBS Name still holds "Your BBS name": enter your own ')
+    assert not os.path.exists(os.path.join(root, "VEKOIL.CFG"))
+    setup.fill_names()
     setup.keys("F10")
     setup.wait_for("  Create InterBBS Config Files Now ?  N")
     setup.keys("Enter")  # the preset answer, N
@@ -99,6 +104,7 @@ def test_saving_at_once_writes_the_defaults_the_door_refuses(root, setup_in):
 
 def test_a_filled_in_form_starts_a_door_session(root, setup_in):
     setup = setup_in(root)
+    setup.fill_names()
     setup.down(12)
     setup.type("Donated by the setup test")
     setup.keys("F10")
@@ -122,6 +128,7 @@ def test_a_filled_in_form_starts_a_door_session(root, setup_in):
 
 def test_paths_take_their_case_and_the_ansi_bulletin_follows_the_ascii_one(root, setup_in):
     setup = setup_in(root)
+    setup.fill_names()
     setup.down()
     setup.keys(*CLEAR_FIELD)
     setup.type("c:\\wc30\\wcwork\\node1")
@@ -146,6 +153,7 @@ def test_paths_take_their_case_and_the_ansi_bulletin_follows_the_ascii_one(root,
 
 def test_a_lower_case_x_for_the_log_brings_the_log_pick_list(root, setup_in):
     setup = setup_in(root)
+    setup.fill_names()
     setup.down(11)
     setup.type("x")
     view = setup.wait_for_field(19, "X")
@@ -161,7 +169,9 @@ def test_a_lower_case_x_for_the_log_brings_the_log_pick_list(root, setup_in):
         "C      - Comments Log Only", "A      - All Log Files    "]
     setup.keys("Down", "Down", "Enter")
     view = setup.wait_for_field(19, "C")
-    assert view.at(1, 24, 4) == "\u2591" * 4  # the prompt's row is back
+    # The prompt's row is the help again, of the field the cursor went on to.
+    help_line = " Required: the line shown under the title"
+    assert view.at(1, 24, len(help_line)) == help_line
     setup.keys("F10")
     setup.wait_for("Create InterBBS Config Files Now ?")
     setup.keys("Enter")
@@ -180,6 +190,7 @@ def write_league_files(root, setup_in):
                ["2:250/1", "2:250/0", "Vek Oil", "C:\\OLD", "C:\\OLD", "INFILES", "OUTFILES",
                 "OUTZIP", "INZIP", "Old Name BBS", "H"])
     setup = setup_in(root)
+    setup.fill_names()
     setup.down(2)
     setup.keys(*CLEAR_FIELD)
     setup.type("The Oil Patch")

@@ -175,6 +175,13 @@ NODE_CASES = [
     ("no-config", _remove("VOIBBS.CFG"), None, ["VOIBBS.CFG doesn't exist!! (in {root}/)"]),
     ("address", _cfg(own="1:100"), None,
      ['Net address "1:100" (VOIBBS.CFG line 1) is not in the zone:net/node form']),
+    # What setup starts a new BBS with.
+    ("placeholder-address", _cfg(own="0:0000/0000"), None,
+     ['Net address "0:0000/0000" (VOIBBS.CFG line 1) is no FidoNet node: enter the league\'s '
+      "address in setup"]),
+    ("placeholder-name", _cfg(l10="Your BBS name"), None,
+     ['BBS name "Your BBS name" (VOIBBS.CFG line 10) is setup\'s placeholder: enter your BBS\'s '
+      "name in setup"]),
     ("netmail", _remove("netmail"), None,
      ["Netmail Directory {root}/netmail does not exist!!! (VOIBBS.CFG line 4)"]),
     ("inbound", _remove("inbound"), None,

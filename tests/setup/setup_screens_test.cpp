@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -22,10 +24,25 @@ class SetupScreensTest : public ui::test::UiTest {
   }
 };
 
+// The defaults with the placeholders F10 refuses filled in.
+GameSettings Filled(const std::string& dir) {
+  GameSettings s = DefaultGameSettings(dir);
+  s.bbs_name = "The Oil Patch";
+  s.sysop_name = "Pat Sysop";
+  return s;
+}
+
+LeagueSettings FilledLeague() {
+  LeagueSettings s = DefaultLeagueSettings();
+  s.own_address = "1:100/2";
+  s.hub_address = "1:100/1";
+  return s;
+}
+
 TEST_F(SetupScreensTest, GameFormLaysOutItsFifteenFields) {
   screens.ShowTitle();
   Ext(scan::kF10);
-  GameSettings s = DefaultGameSettings("/srv/oil");
+  GameSettings s = Filled("/srv/oil");
   ASSERT_TRUE(screens.EditGameForm(s));
   EXPECT_EQ(At(1, 1, 1), "\xC9");
   EXPECT_EQ(At(35, 2, 12), "Vek Oil v1.0");
@@ -62,7 +79,7 @@ TEST_F(SetupScreensTest, TheFieldBeingEditedIsWhiteOnRed) {
 }
 
 TEST_F(SetupScreensTest, TypedValuesAreSavedAndEscKeepsTheOldOnes) {
-  GameSettings s = DefaultGameSettings("/srv");
+  GameSettings s = Filled("/srv");
   Down(4);
   Ext(scan::kEnd);
   keys.Type("\b2400");  // locked baud "0" becomes 2400
@@ -84,7 +101,7 @@ TEST_F(SetupScreensTest, TypedValuesAreSavedAndEscKeepsTheOldOnes) {
 }
 
 TEST_F(SetupScreensTest, LeavingTheAsciiBulletinNamesAnEmptyAnsiOne) {
-  GameSettings s = DefaultGameSettings("/srv");
+  GameSettings s = Filled("/srv");
   s.ascii_bulletin = "c:\\bbs\\voscore.asc";
   s.ansi_bulletin = "";
   Down(5);
@@ -105,7 +122,7 @@ TEST_F(SetupScreensTest, AValueOutsideItsListBringsThePickList) {
       list_top = screen.RowText(15);
     }
   });
-  GameSettings s = DefaultGameSettings("/srv");
+  GameSettings s = Filled("/srv");
   const std::string row24 = screen.RowText(24);
   Down(11);
   keys.Type("x");
@@ -126,7 +143,7 @@ TEST_F(SetupScreensTest, AValueOutsideItsListBringsThePickList) {
 }
 
 TEST_F(SetupScreensTest, CrashFlagListInTheLeagueForm) {
-  LeagueSettings s = DefaultLeagueSettings();
+  LeagueSettings s = FilledLeague();
   s.bbs_name = "The Oil Patch";
   Down(5);
   keys.Type("z");
@@ -150,7 +167,7 @@ TEST_F(SetupScreensTest, LeagueQuestionIsPresetToNo) {
 // Values longer than their fields, as a hand-edited file may hold, come
 // back whole from a round of every field of both forms.
 TEST_F(SetupScreensTest, ValuesLongerThanTheirFieldsAreSavedWhole) {
-  GameSettings game = DefaultGameSettings("/srv");
+  GameSettings game = Filled("/srv");
   game.bbs_name = std::string(60, 'n');
   game.drop_file_path = "/home/sysop/bbs/nodes/node1/drop/files/for/vek/oil/here";
   game.locked_baud = 1152000;
@@ -164,7 +181,7 @@ TEST_F(SetupScreensTest, ValuesLongerThanTheirFieldsAreSavedWhole) {
   ASSERT_TRUE(screens.EditGameForm(game));
   EXPECT_EQ(game, game_before);
 
-  LeagueSettings league = DefaultLeagueSettings();
+  LeagueSettings league = FilledLeague();
   league.own_address = "21:1/100.12345";
   league.bbs_name = std::string(35, 'b');
   league.netmail_dir = "/srv/bbs/host/fido/netmail/and/a/long/way/down";
@@ -177,7 +194,7 @@ TEST_F(SetupScreensTest, ValuesLongerThanTheirFieldsAreSavedWhole) {
 
 // The mailer directories take a path longer than their 29 columns.
 TEST_F(SetupScreensTest, MailerDirectoriesTakeLongPaths) {
-  LeagueSettings s = DefaultLeagueSettings();
+  LeagueSettings s = FilledLeague();
   const std::string netmail = "/srv/bbs/host/fido/netmail";
   const std::string inbound = "/srv/bbs/host/fido/inbound/secure";
   Down(2);
@@ -191,6 +208,93 @@ TEST_F(SetupScreensTest, MailerDirectoriesTakeLongPaths) {
   EXPECT_EQ(s.incoming_dir, inbound);
   EXPECT_EQ(At(32, 10, 29), netmail + "   ");
   EXPECT_EQ(At(32, 11, 29), inbound.substr(0, 29));  // at rest, from the start
+}
+
+// A key typed first into a field holding a placeholder replaces it; Ctrl-Y
+// empties a field; each field's help is on row 24 while it is edited, and the
+// row is given back when the form ends.
+TEST_F(SetupScreensTest, PlaceholdersGiveWayToTheFirstKeyAndCtrlYClears) {
+  std::vector<std::string> help;
+  ui::Console::IdleScope peek(console, [&] { help.push_back(screen.RowText(24)); });
+  screens.ShowTitle();
+  const std::string row24 = screen.RowText(24);
+  GameSettings s = DefaultGameSettings("/srv");
+  Down(2);
+  keys.Type("Newcomer BBS");
+  Down(1);
+  keys.Type("Pat Sysop");
+  Down(9);
+  keys.Type("\x19" "Donated by Newcomer BBS");  // Ctrl-Y first: the field was empty anyway
+  Down(1);
+  keys.Type("\x19Rig");                       // "Computer" gone
+  Ext(scan::kF10);
+  ASSERT_TRUE(screens.EditGameForm(s));
+  EXPECT_EQ(s.bbs_name, "Newcomer BBS");
+  EXPECT_EQ(s.sysop_name, "Pat Sysop");
+  EXPECT_EQ(s.computer_name, "Rig");
+  ASSERT_FALSE(help.empty());
+  EXPECT_EQ(help.front().find(" The drop file your BBS writes: GAP (DOOR.SYS)"), 0u);
+  EXPECT_NE(std::find_if(help.begin(), help.end(),
+                         [](const std::string& row) {
+                           return row.find("the line shown under the title") != std::string::npos;
+                         }),
+            help.end());
+  EXPECT_EQ(screen.RowText(24), row24);
+}
+
+// F10 will not save a placeholder: the message row names the field, and
+// the form goes on until the value is the sysop's own.
+TEST_F(SetupScreensTest, SavingAPlaceholderIsRefusedNamingTheField) {
+  struct Case {
+    bool league;
+    int field;  // from 0
+    const char* message;
+  };
+  const Case cases[] = {
+      {false, 2, " BBS Name still holds \"Your BBS name\": enter your own "},
+      {false, 3, " Sysop Name still holds \"Your Name\": enter your own "},
+      {true, 0, " Your Fido Address still holds \"0:0000/0000\": enter your own "},
+      {true, 1, " Your Hubs Fido Address still holds \"0:0000/0000\": enter your own "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::string refused;
+    ui::Console::IdleScope peek(console, [&] {
+      const std::string row = screen.RowText(25);
+      if (refused.empty() && row.find("still holds") != std::string::npos) refused = row;
+    });
+    GameSettings game = Filled("/srv");
+    LeagueSettings league = FilledLeague();
+    const std::string placeholder = c.field < 2 ? "0:0000/0000"
+                                    : c.field == 2 ? "Your BBS name" : "Your Name";
+    if (c.league) {
+      (c.field == 0 ? league.own_address : league.hub_address) = placeholder;
+    } else {
+      (c.field == 2 ? game.bbs_name : game.sysop_name) = placeholder;
+    }
+    Ext(scan::kF10);  // refused
+    Down(c.field);
+    keys.Type(c.league ? "1:100/9" : "Mine");
+    Ext(scan::kF10);  // saved
+    ASSERT_TRUE(c.league ? screens.EditLeagueForm(league) : screens.EditGameForm(game));
+    const std::string message = c.message;
+    EXPECT_EQ(refused.substr((80 - message.size()) / 2, message.size()), message);
+    if (c.league) {
+      EXPECT_EQ(c.field == 0 ? league.own_address : league.hub_address, "1:100/9");
+    } else {
+      EXPECT_EQ(c.field == 2 ? game.bbs_name : game.sysop_name, "Mine");
+    }
+  }
+}
+
+// The game names the computer by nine characters: the field takes no more.
+TEST_F(SetupScreensTest, TheComputerNameTakesTheNineCharactersTheGameShows) {
+  GameSettings s = Filled("/srv");
+  Down(13);
+  keys.Type("\x19" "Computer Ten");
+  Ext(scan::kF10);
+  ASSERT_TRUE(screens.EditGameForm(s));
+  EXPECT_EQ(s.computer_name, "Computer ");
 }
 
 }  // namespace

@@ -44,6 +44,23 @@ int ReplaceFile(const std::string& path, std::string_view bytes, FollowLinks fol
   return 0;
 }
 
+int ReplaceFileAsNamed(const std::string& path, std::string_view bytes) {
+  const std::string target = ResolvePath(path);
+  struct stat st {};
+  // The old file's permissions only from a regular file, never a link's target.
+  const bool regular = lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  std::string temp;
+  int err = WriteTempBeside(target, bytes, temp, regular ? target : std::string());
+  if (err != 0) return err;
+  if (rename(temp.c_str(), target.c_str()) != 0) {
+    err = DosErrorFromErrno(errno, true);
+    unlink(temp.c_str());
+    return err;
+  }
+  SyncDirectory(DirectoryOf(target));
+  return 0;
+}
+
 namespace {
 
 // Reads what is left of an open file into `out` and closes it; returns 0 or

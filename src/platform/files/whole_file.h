@@ -23,6 +23,12 @@ enum class FollowLinks { kYes, kNo };
 int ReplaceFile(const std::string& path, std::string_view bytes,
                 FollowLinks follow = FollowLinks::kYes);
 
+// As ReplaceFile, but the name itself (resolved in its letter case) is
+// replaced and never followed: a symbolic link there is replaced by the new
+// file, its target left as it was. For files in a directory other users may
+// write to, after the caller has refused a link it found.
+int ReplaceFileAsNamed(const std::string& path, std::string_view bytes);
+
 // Reads a whole file; returns 0 or a DOS error number.
 int ReadWholeFile(const std::string& path, std::string& out);
 

@@ -20,6 +20,10 @@ void InstallEndSignals() {
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGINT, &sa, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  // Past a file-size limit (ulimit -f) a write then fails with EFBIG and is
+  // reported as a full disk is, the terminal given back and no temporary
+  // file left, instead of the signal ending the program where it stands.
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 bool EndSignalPending() { return g_signal != 0; }

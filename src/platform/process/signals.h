@@ -5,7 +5,8 @@
 namespace vek {
 
 // Installs handlers for SIGHUP, SIGTERM and SIGINT (SIGPIPE is ignored, so a
-// line that went away shows up as a failed write instead).
+// line that went away shows up as a failed write instead; SIGXFSZ too, so a
+// write past the file-size limit fails as on a full disk).
 void InstallEndSignals();
 // True once one of those signals has arrived.
 bool EndSignalPending();

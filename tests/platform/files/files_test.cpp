@@ -348,6 +348,23 @@ TEST_F(Files, ReplaceFileKeepsPermissionsAndWritesThroughLinks) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
 }
 
+// Replaced as named: a link there gives way to the new file, and the file it
+// led to (or the name it led to, dangling) is left as it was.
+TEST_F(Files, ReplaceFileAsNamedReplacesALinkNeverItsTarget) {
+  Put("real.dat", "old");
+  fs::create_symlink(Path("real.dat"), Path("link.dat"));
+  fs::create_symlink(Path("absent.dat"), Path("DANGLE.DAT"));
+  ASSERT_EQ(ReplaceFileAsNamed(Path("LINK.DAT"), "new"), 0);  // found in any letter case
+  ASSERT_EQ(ReplaceFileAsNamed(Path("dangle.dat"), "new"), 0);
+  EXPECT_EQ(Get("real.dat"), "old");
+  EXPECT_FALSE(fs::exists(Path("absent.dat")));
+  for (const char* name : {"link.dat", "DANGLE.DAT"}) {
+    EXPECT_FALSE(fs::is_symlink(Path(name))) << name;
+    EXPECT_EQ(Get(name), "new") << name;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 3);
+}
+
 TEST_F(Files, ReaderNeverSeesAShortOrMixedReplacement) {
   const std::string a(64 * 1024, 'a');
   const std::string b(3000, 'b');
