@@ -127,3 +127,28 @@ def test_a_terminal_answering_no_probe_gets_code_page_437_as_before():
             proc.wait()
             caller.release_slave()
             caller.hang_up()
+
+
+def test_serial_callers_each_get_their_set_from_the_title_on():
+    """A UTF-8 and a code page 437 terminal on the port of a door each, no setting: the
+    same screens, the drop file's accented name among them."""
+    with tempfile.TemporaryDirectory() as root_utf8, tempfile.TemporaryDirectory() as root_437:
+        callers, procs = [], []
+        try:
+            for root, encoding in ((root_utf8, "utf-8"), (root_437, "cp437")):
+                make_bbs(root, user="Jos\u00e9 Caller")
+                callers.append(Caller(encoding=encoding))
+                procs.append(start_door(root, callers[-1]))
+            title = both_see(callers, "Press a key to continue", "x")
+            no_foreign_glyphs(title)
+            both_see(callers, "Please Choose P, H, I, or Q", "p")
+            field = both_see(callers, "Your Choice >>")
+            assert "Jos\u00e9" in "\n".join(field)
+            no_foreign_glyphs(field)
+        finally:
+            for proc in procs:
+                proc.kill()
+                proc.wait()
+            for c in callers:
+                c.release_slave()
+                c.hang_up()
