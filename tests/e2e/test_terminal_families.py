@@ -1,4 +1,5 @@
-"""The league's screens on every kind of caller's terminal: lines of all 80 columns sit on
+"""The league's screens (and the title, the menus and the field) on every kind of caller's
+terminal: lines of all 80 columns sit on
 the same rows as on the door's own screen whether the terminal holds the wrap at the last
 column (xterm and its family) or wraps at once (ANSI.SYS and BBS terminals), and no cell
 is left to the terminal's default background (white on some)."""
@@ -8,7 +9,8 @@ import os
 import tempfile
 
 import league_fixture as lf
-from door_session import answer, finish, run_together
+from after_game import answer_after_game
+from door_session import answer, run_together
 from league_door import BBSS, PRESS_A_KEY, SETTLE, bbs_row, make_league_bbs, write_league
 from vekterm import (BbsStream, Caller, ImmediateWrapScreen, SysopPane, WhiteBackgroundScreen,
                      XtermStream, binary)
@@ -60,9 +62,11 @@ def league_screens_case(name, model):
                 caller.pump(SETTLE)
                 caller.type(k)
 
-            answer(caller, "Press a key to continue", "x")
-            answer(caller, "Please Choose P, H, I, or Q", "h")
-            caller.wait_for("[ Score Menu ]")
+            same_as_door("Press a key to continue")
+            key("x")
+            same_as_door("Please Choose P, H, I, or Q")
+            key("h")
+            same_as_door("[ Score Menu ]")
             key("i")
             scores = same_as_door(PRESS_A_KEY.strip())
             # The header's eleven rows, three entries of two rows, an empty row, the rule and
@@ -82,10 +86,10 @@ def league_screens_case(name, model):
             key("x")
             caller.wait_for("[ Score Menu ]")
             key("q")
-            answer(caller, "Please Choose P, H, I, or Q", "q")
-            answer(caller, "Quit Now?", "y")
-            answer(caller, "Would You Like To View The Scores?", "n")
-            answer(caller, "Would You Like To Leave The Sysop Feedback?", "n")
+            answer(caller, "Please Choose P, H, I, or Q", "p")
+            same_as_door("Your Choice >>")
+            key("q")
+            answer_after_game(caller, "Returning you to", "n")
             pane.wait_for("EXIT=0")
         finally:
             pane.close()
