@@ -318,7 +318,7 @@ int Door::TakeCursorColumn() {
   if (answer.empty() || answer[0] != '[' || semicolon == std::string::npos) return -1;
   int column = 0;
   for (size_t i = semicolon + 1; i < answer.size(); ++i) {
-    if (answer[i] < '0' || answer[i] > '9') return -1;
+    if (answer[i] < '0' || answer[i] > '9' || column > 999) return -1;
     column = column * 10 + (answer[i] - '0');
   }
   return column;

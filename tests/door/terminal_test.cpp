@@ -375,6 +375,7 @@ TEST(Probes, CharacterSetFromOneMoreRoundTrip) {
       {"UTF-8", {{"\x1b[7;2R", 20}}, {false, true}, 20},
       {"code page 437", {{"\x1b[7;3R", 20}}, {false}, 20},
       {"garbled answer", {{"\x1b[7;xR", 20}}, {false}, 20},
+      {"column past any screen", {{"\x1b[7;99999999999R", 20}}, {false}, 20},
       {"no answer", {}, {false}, 2987},
   };
   for (const auto& c : cases) {
