@@ -29,7 +29,7 @@ inline bool AnswerHelpOrVersion(int argc, char** argv, std::string_view program,
   return false;
 }
 
-inline constexpr std::string_view kVekoilHelp = R"(Usage: VEKOIL CONFIG-FILE [/L] [IRQ] [--stdio [--telnet]] [--utf8]
+inline constexpr std::string_view kVekoilHelp = R"(Usage: VEKOIL CONFIG-FILE [/L] [IRQ] [--stdio [--telnet]] [--utf8|--cp437]
        VEKOIL --watch [NODE]
        VEKOIL --help | --version
 The Vek Oil door, started by the BBS for a caller in the door's data directory.
@@ -40,6 +40,8 @@ The Vek Oil door, started by the BBS for a caller in the door's data directory.
   --stdio      the caller's line is standard input and output
   --telnet     with --stdio: the line carries the raw telnet stream
   --utf8       the caller's terminal speaks UTF-8 (also VEKOIL_UTF8=1)
+  --cp437      it speaks code page 437 (also VEKOIL_UTF8=0); without either,
+               the door asks each caller's terminal which it speaks
   --watch      in the door's data directory: list the running nodes; with NODE,
                watch that node's screen and type its sysop keys (Ctrl-] detaches)
   --help       this text and exit;  --version  the version and exit
@@ -51,8 +53,8 @@ HISCORE.DAT (high scores), the activity log VEKOIL.<node>; the bulletins and
 the comments file named in CONFIG-FILE.
 
 Environment: VEKOIL_COM<n> the device of COM<n> (else /dev/ttyS<n-1>);
-VEKOIL_UTF8=1 as --utf8; COMSPEC (else SHELL, else /bin/sh) the sysop's
-shell for Alt+D.
+VEKOIL_UTF8=1 as --utf8, VEKOIL_UTF8=0 as --cp437; COMSPEC (else SHELL,
+else /bin/sh) the sysop's shell for Alt+D.
 
 Exit codes: 0 the session ended (a start-up failure included: its message is
 shown); 2 a fatal error box (its message repeated on standard error);

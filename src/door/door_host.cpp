@@ -55,8 +55,10 @@ class SysopKeys : public LocalKeyboard {
 
 LinkChoice TakeLinkSwitches(std::vector<std::string>& params, std::string& unknown) {
   LinkChoice link;
-  const char* utf8 = std::getenv("VEKOIL_UTF8");
-  link.utf8 = utf8 != nullptr && std::string_view(utf8) == "1";
+  if (const char* utf8 = std::getenv("VEKOIL_UTF8"); utf8 != nullptr) {
+    if (std::string_view(utf8) == "1") link.charset = CharacterSet::kUtf8;
+    if (std::string_view(utf8) == "0") link.charset = CharacterSet::kCp437;
+  }
   std::vector<std::string> rest;
   for (const std::string& p : params) {
     if (p == "--stdio") {
@@ -64,7 +66,9 @@ LinkChoice TakeLinkSwitches(std::vector<std::string>& params, std::string& unkno
     } else if (p == "--telnet") {
       link.telnet = true;
     } else if (p == "--utf8") {
-      link.utf8 = true;
+      link.charset = CharacterSet::kUtf8;
+    } else if (p == "--cp437") {
+      link.charset = CharacterSet::kCp437;
     } else if (p.rfind("--", 0) == 0) {
       if (unknown.empty()) unknown = p;
     } else {
@@ -79,7 +83,7 @@ LinkChoice TakeLinkSwitches(std::vector<std::string>& params, std::string& unkno
 DoorHost::DoorHost(LinkChoice link)
     : link_(link), clock_(SystemClock()), serial_(SystemClock()), line_(&serial_) {
   if (link_.kind == LinkKind::kStdio) UseStream(0, 1, link_.telnet);
-  if (link_.utf8 && link_.kind == LinkKind::kSerial) WrapUtf8();
+  if (link_.kind == LinkKind::kSerial) WrapCharset();
 }
 
 void DoorHost::UseSocket() {
@@ -93,11 +97,11 @@ void DoorHost::UseStream(int in_fd, int out_fd, bool telnet) {
   stream_ = std::make_unique<StreamLine>(
       in_fd, out_fd, StreamLine::Options{.telnet = telnet, .negotiate = telnet}, clock_);
   line_ = stream_.get();
-  if (link_.utf8) WrapUtf8();
+  WrapCharset();
 }
 
-void DoorHost::WrapUtf8() {
-  utf8_ = std::make_unique<Utf8Line>(*line_);
+void DoorHost::WrapCharset() {
+  utf8_ = std::make_unique<Utf8Line>(*line_, link_.charset);
   line_ = utf8_.get();
 }
 
@@ -227,6 +231,12 @@ Door& DoorHost::Attach() {
     if (seat_presenter_) seat_presenter_->Present();
   };
   devices.wait_for_input = [this](int ms) { WaitForInput(ms); };
+  // Without a setting the door asks the caller's terminal for its set.
+  if (link_.charset == CharacterSet::kUnknown) {
+    devices.set_utf8 = [this](bool utf8) {
+      utf8_->SetCharacterSet(utf8 ? CharacterSet::kUtf8 : CharacterSet::kCp437);
+    };
+  }
   door_ = std::make_unique<Door>(session, devices);
   controls_ = std::make_unique<SysopControls>(*door_, [] {
     SuspendForChild();

@@ -46,14 +46,17 @@ inline constexpr int kMaxLinkNodes = 99;
 struct LinkChoice {
   LinkKind kind = LinkKind::kSerial;
   bool telnet = false;  // the link speaks telnet (always on a socket)
-  bool utf8 = false;    // the caller's terminal speaks UTF-8
+  // The caller's character set as a setting forces it; kUnknown: found per
+  // caller by asking the terminal (code page 437 when it does not answer).
+  CharacterSet charset = CharacterSet::kUnknown;
 };
 
 // Takes the link switches out of the command-line parameters: "--stdio"
 // (the caller on standard input and output), "--telnet" (with --stdio: the
 // bridge passes telnet through), "--utf8" (the caller's terminal speaks
-// UTF-8; also the environment variable VEKOIL_UTF8 set to 1). Any other
-// parameter starting with "--" lands in `unknown`.
+// UTF-8; also the environment variable VEKOIL_UTF8 set to 1) and "--cp437"
+// (it speaks code page 437; also VEKOIL_UTF8 set to 0). Any other parameter
+// starting with "--" lands in `unknown`.
 LinkChoice TakeLinkSwitches(std::vector<std::string>& params, std::string& unknown);
 
 class DoorHost {
@@ -106,7 +109,7 @@ class DoorHost {
 
  private:
   void UseStream(int in_fd, int out_fd, bool telnet);
-  void WrapUtf8();
+  void WrapCharset();
   void WaitForInput(int ms);
   std::optional<std::string> ReadLinkLine();
 

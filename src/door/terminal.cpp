@@ -24,6 +24,12 @@ constexpr std::string_view kRipProbe = "\x1b[!\b \b\b \b\b \b";
 // A RIP terminal answers its probe with "RIPSCRIP" and six version digits.
 constexpr std::string_view kRipAnswer = "RIPSCRIP";
 constexpr size_t kRipVersionDigits = 6;
+// The character-set probe: at column 1, one character that is two bytes in
+// UTF-8 (the cent sign, one column wide in every terminal's font), then the
+// cursor's position asked; a UTF-8 terminal has moved one column, a
+// single-byte one two. What it showed is blanked again.
+constexpr std::string_view kCharsetProbe = "\r\xC2\xA2\x1b[6n\r  \r";
+constexpr int kUtf8Column = 2;
 // An answer that does not end as it should is taken until the line has been
 // quiet this long.
 constexpr int kProbeSilenceSeconds = 1;
@@ -299,6 +305,26 @@ void Door::TakeAnsiAnswer() {
   }
 }
 
+int Door::TakeCursorColumn() {
+  // "[" row ";" column "R"
+  std::string answer;
+  while (Carrier()) {
+    int b = WaitRemoteByte(kProbeSilenceSeconds);
+    if (b == -1) return -1;
+    if (b == 'R') break;
+    answer.push_back(static_cast<char>(b));
+    if (answer.size() > 16) return -1;
+  }
+  const size_t semicolon = answer.find(';');
+  if (answer.empty() || answer[0] != '[' || semicolon == std::string::npos) return -1;
+  int column = 0;
+  for (size_t i = semicolon + 1; i < answer.size(); ++i) {
+    if (answer[i] < '0' || answer[i] > '9' || column > 999) return -1;
+    column = column * 10 + (answer[i] - '0');
+  }
+  return column;
+}
+
 int Door::TakeRipAnswer() {
   // "RIPSCRIP" and the version digits; the "R" is in already.
   const size_t whole = kRipAnswer.size() + kRipVersionDigits;
@@ -346,6 +372,18 @@ Door::TerminalProbe Door::ProbeTerminal() {
     TakeAnsiAnswer();
   }
   return found;
+}
+
+void Door::ProbeCharacterSet() {
+  if (!IsRemote() || !devices_.set_utf8) return;
+  // The probe's bytes go out as they stand.
+  output_.Flush();
+  devices_.set_utf8(false);
+  SendProbe(kCharsetProbe);
+  if (WaitRemoteByte(ProbeSeconds()) != 0x1B) return;
+  const int column = TakeCursorColumn();
+  // Column 3 (or any other answer) leaves code page 437, the door's own set.
+  if (column == kUtf8Column) devices_.set_utf8(true);
 }
 
 void Door::ExitHandler() {

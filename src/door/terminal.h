@@ -38,6 +38,9 @@ struct DoorDevices {
   // Blocks until a key or a received byte may be waiting, or the time is up.
   // Left empty, the clock's SleepMs is used.
   std::function<void(int timeout_ms)> wait_for_input;
+  // Sets the caller's line to UTF-8 (true) or code page 437 both ways from
+  // the next byte on. Left empty, a setting chose the set: it is not asked.
+  std::function<void(bool utf8)> set_utf8;
 };
 
 // What carries out the sysop's function keys (F6, F7, F9, F10, Home, Alt+D)
@@ -143,6 +146,10 @@ class Door {
     bool ansi = false;
   };
   TerminalProbe ProbeTerminal();
+  // After a terminal has answered the ANSI probe: one more round trip tells
+  // a UTF-8 terminal from a single-byte one, and the line speaks that set
+  // from then on. Nothing is asked when a setting chose the set.
+  void ProbeCharacterSet();
   // The session's exit handler: colour 7/0, port released, status rows gone.
   void ExitHandler();
 
@@ -160,6 +167,9 @@ class Door {
   // The rest of a cursor-position report after its ESC: up to its final
   // "R", or until the line is quiet for a second when it never ends.
   void TakeAnsiAnswer();
+  // The column of a cursor-position report whose ESC is in already; -1 when
+  // it is no such report.
+  int TakeCursorColumn();
   // The rest of a RIP answer after its "R": up to the end of its version
   // text, or until the line is quiet for a second when the text does not
   // follow. Returns ESC when a cursor-position report began instead (the

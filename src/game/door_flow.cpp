@@ -83,6 +83,8 @@ class DoorProgram {
     // not is asked once more (its caller may have switched ANSI on after the
     // warning). The answer replaces what the drop file said.
     session_.AnsiEnabled = terminal.ansi || door_.DetectAnsi();
+    // A terminal that answers is asked for its character set as well.
+    if (session_.AnsiEnabled) door_.ProbeCharacterSet();
     if (rip_) {
       door_.DoorClearScreen();
       RipStartReset(door_);

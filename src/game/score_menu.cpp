@@ -57,10 +57,29 @@ void ShowBulletin(Widgets& w, const ScoreFiles& files) {
   }
 }
 
+// A line that fills all 80 columns, and the row after it reached alike on
+// every terminal: the door's own screen wraps at once at the last column,
+// a terminal of the xterm family holds the wrap until the next character,
+// so a line end or cursor move after the line would land a row apart. Below
+// it the cursor is placed on the next row; on the window's last row, where
+// the door's screen scrolls, a blank and a backspace take the wrap on both
+// kinds of terminal alike.
+void WriteFullLine(Door& door, const std::string& text) {
+  const ScreenBuffer& screen = door.Screen();
+  const int row = screen.WhereY();
+  const int last_row = screen.WindowBottom() - screen.WindowTop() + 1;
+  door.DoorWrite(text);
+  if (row < last_row) {
+    door.DoorGotoXY(1, row + 1);
+  } else {
+    door.DoorWrite(" \b");
+  }
+}
+
 // The closing line of both league screens: an empty line and a red rule.
 void RedRule(Door& door) {
   door.DoorWriteLn();
-  door.DoorWriteLn(Sgr("0;31") + Chars(79, 223));
+  door.DoorWriteLn(Sgr("0;31;40") + Chars(79, 223));
 }
 
 // The page state of a league screen: the line counter and the limit, which
@@ -104,16 +123,16 @@ void ScoresHeader(Door& door, const LeagueScoreFile& scores) {
   door.DoorWriteLn(PadCentre(Sgr("37") + "\xFE " + Sgr("33") + "Vek Oil! " + Sgr("37") +
                                  "InterBBS " + Sgr("33") + "High Scores " + Sgr("37") + "\xFE",
                              104, ' '));
-  door.DoorWriteLn(Esc("23C") + Sgr("0;1;36") + "Last updated on " + Sgr("37") + scores.Date +
+  door.DoorWriteLn(Esc("23C") + Sgr("0;1;36;40") + "Last updated on " + Sgr("37") + scores.Date +
                    " " + Sgr("36") + "AT " + Sgr("37") + scores.Time);
-  door.DoorWriteLn(Sgr("0;31") + Chars(79, 196));
+  door.DoorWriteLn(Sgr("0;31;40") + Chars(79, 196));
   door.DoorWriteLn(ScorerLine(Sgr("1;32") + "All Time ", scores.AllTime));
   door.DoorWriteLn(Esc("6C") + Sgr("37") + Chars(69, 196));
   door.DoorWriteLn(ScorerLine(Sgr("32") + "Last Months ", scores.LastMonth));
-  door.DoorWriteLn(Sgr("0;31") + Chars(79, 205));
+  door.DoorWriteLn(Sgr("0;31;40") + Chars(79, 205));
   door.DoorWriteLn(Esc("11C") + Sgr("1;36") + "Player" + Esc("22C") + "Days   Games");
   door.DoorWriteLn("   Number  Name" + Esc("23C") + "Played  Played   Last Day    Total Score");
-  door.DoorWriteLn(Sgr("0") +
+  door.DoorWriteLn(Sgr("0;37;40") +
                    "BBS Playing On             Sysop Name           City             BBS Phone");
   door.DoorWriteLn(Sgr("31") + Chars(79, 205));
 }
@@ -163,10 +182,9 @@ void ShowLeagueScores(Widgets& w, const ScoreFiles& files) {
   for (const RankedPlayer& player : LeagueStandings(scores, list)) {
     door.DoorWriteLn(EntryLine(player.Place, *player.Entry));
     if (player.Bbs == nullptr) {
-      door.DoorWriteLn(Sgr("0") + std::string(kBbsNotFoundText));
+      door.DoorWriteLn(Sgr("0;37;40") + std::string(kBbsNotFoundText));
     } else {
-      // Exactly 80 columns: the terminal's wrap ends the line.
-      door.DoorWrite(Sgr("0") + BbsColumns(*player.Bbs));
+      WriteFullLine(door, Sgr("0;37;40") + BbsColumns(*player.Bbs));
     }
     if (!NextLines(w, pager, 2, kScoresFirstLine, header)) return;
   }
@@ -177,10 +195,10 @@ void ListHeader(Door& door) {
   door.DoorWriteLn(PadCentre(Sgr("37") + "\xFE " + Sgr("33") + "Vek Oil! " + Sgr("37") +
                                  "InterBBS " + Sgr("33") + "List " + Sgr("37") + "\xFE",
                              104, ' '));
-  door.DoorWriteLn(Sgr("0;31") + Chars(79, 205));
+  door.DoorWriteLn(Sgr("0;31;40") + Chars(79, 205));
   door.DoorWriteLn(Sgr("1;36") +
                    "BBS Name                   Sysop Name           City             BBS Phone");
-  door.DoorWriteLn(Sgr("0;31") + Chars(79, 205));
+  door.DoorWriteLn(Sgr("0;31;40") + Chars(79, 205));
 }
 
 void ShowLeagueList(Widgets& w, const ScoreFiles& files) {
@@ -196,7 +214,7 @@ void ShowLeagueList(Widgets& w, const ScoreFiles& files) {
   Pager pager{kListFirstLine};
   // Record 0 is the list's header record and is not shown.
   for (size_t i = 1; i < list.size(); ++i) {
-    door.DoorWrite(Sgr("1;37") + BbsColumns(list[i]));
+    WriteFullLine(door, Sgr("1;37") + BbsColumns(list[i]));
     if (!NextLines(w, pager, 1, kListFirstLine, header)) return;
   }
   RedRule(door);

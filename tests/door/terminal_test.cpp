@@ -366,6 +366,42 @@ TEST(Probes, LocalSessionNeedsNoProbe) {
   EXPECT_EQ(f.NowMs(), 0);
 }
 
+// After the ANSI answer: column 1, the cent sign's two UTF-8 bytes, the
+// cursor asked; the column the terminal reports tells its set.
+TEST(Probes, CharacterSetFromOneMoreRoundTrip) {
+  struct {
+    const char* terminal;
+    std::vector<std::pair<std::string, int64_t>> answers;
+    std::vector<bool> set;  // what the line was told, in order
+    int64_t waited_ms;
+  } cases[] = {
+      {"UTF-8", {{"\x1b[7;2R", 20}}, {false, true}, 20},
+      {"code page 437", {{"\x1b[7;3R", 20}}, {false}, 20},
+      {"garbled answer", {{"\x1b[7;xR", 20}}, {false}, 20},
+      {"column past any screen", {{"\x1b[7;99999999999R", 20}}, {false}, 20},
+      {"no answer", {}, {false}, 2987},
+  };
+  for (const auto& c : cases) {
+    DoorFixture f(true);
+    std::vector<bool> set;
+    DoorDevices devices;
+    devices.clock = &f.clock;
+    devices.screen = &f.screen;
+    devices.line = &f.line;
+    devices.set_utf8 = [&set](bool utf8) { set.push_back(utf8); };
+    Door door(f.session, devices);
+    for (const auto& [bytes, at] : c.answers) f.CallerKeys(bytes, at);
+    door.ProbeCharacterSet();
+    EXPECT_EQ(f.Sent(), "\r\xC2\xA2\x1b[6n\r  \r") << c.terminal;
+    EXPECT_EQ(set, c.set) << c.terminal;
+    EXPECT_NEAR(static_cast<double>(f.NowMs()), c.waited_ms, 60) << c.terminal;
+  }
+  // A set chosen by a setting is not asked for.
+  DoorFixture f(true);
+  f.door->ProbeCharacterSet();
+  EXPECT_EQ(f.Sent(), "");
+}
+
 TEST(ExitHandler, ReleasesThePortAndClearsTheStatusRows) {
   DoorFixture f(true);
   f.door->DoorSetColor(14, 1);

@@ -1,4 +1,5 @@
-"""Callers' terminals as they are today: the terminal probes answered in one round trip,
+"""Callers' terminals as they are today: the terminal probes answered in one round trip
+(and one more for the character set),
 and every clearing screen starting where the sysop's does on a terminal that does not
 home the cursor on "ESC[2J" (xterm and the like)."""
 
@@ -48,7 +49,8 @@ PROBES = [
     ("RIP terminal answering both", {"rip_answer": "RIPSCRIP015400"}, None, True, True, False,
      (0.0, 0.5)),
     ("answers nothing", {"answer_ansi": False}, None, False, False, True, (5.9, 7.0)),
-    ("answers ANSI after 2 s", {"answer_ansi": False}, 2.0, False, True, False, (1.9, 2.8)),
+    # It answers that one report only: the character-set probe after it waits its 3 s.
+    ("answers ANSI after 2 s", {"answer_ansi": False}, 2.0, False, True, False, (4.9, 5.9)),
 ]
 
 
@@ -71,7 +73,9 @@ def probe_case(terminal, kwargs, late, rip, ansi, warned, seconds):
                 assert 3.0 <= time.time() - went_on <= 4.5
                 assert caller.raw.count(b"\x1b[6n") == 2
             else:
-                assert caller.raw.count(b"\x1b[6n") == 1, "one round trip"
+                # The probes, then one more round trip for the character set.
+                assert caller.raw.count(b"\x1b[6n") == 2, terminal
+                assert caller.raw.count(b"\r\xc2\xa2\x1b[6n\r  \r") == 1, terminal
             assert (RIP_START in caller.raw) == rip, terminal
             # With ANSI the title's logo is light cyan; without, no colour is sent at all.
             title = caller.raw[caller.raw.rindex(b"\x1b[6n"):]

@@ -216,7 +216,7 @@ def test_the_debian_package_holds_the_install_layout_and_its_dependencies():
 
 HELP_CASES = [
     # program, arguments, a line the usage holds
-    ("VEKOIL", ["--help"], "Usage: VEKOIL CONFIG-FILE [/L] [IRQ] [--stdio [--telnet]] [--utf8]"),
+    ("VEKOIL", ["--help"], "Usage: VEKOIL CONFIG-FILE [/L] [IRQ] [--stdio [--telnet]] [--utf8|--cp437]"),
     ("VEKOIL", ["VEKOIL.CFG", "/L", "--help"],
      "Environment: VEKOIL_COM<n> the device of COM<n> (else /dev/ttyS<n-1>);"),
     ("VOIBBS", ["--help"], "  check      VOIBBS check: report what would stop or spoil a night"),

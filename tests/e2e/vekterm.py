@@ -99,6 +99,38 @@ class BbsScreen(XtermScreen):
         self.erase_in_display(2)
 
 
+class ImmediateWrapScreen(BbsScreen):
+    """A terminal of the ANSI-BBS kind through and through: besides clearing as ANSI.SYS
+    does, it wraps as soon as a character fills the last column (pyte's own model, like
+    xterm, holds the wrap until the next character comes)."""
+
+    def draw(self, data):
+        for char in data:
+            super().draw(char)
+            if self.cursor.x >= self.columns and pyte.modes.DECAWM in self.mode:
+                self.carriage_return()
+                self.linefeed()
+
+
+class WhiteBackgroundScreen(XtermScreen):
+    """An xterm whose default background is white: an erase fills every cell with the
+    background in force (pyte's own erase touches only the cells written before), so a
+    cell whose background is still "default" shows white."""
+
+    def erase_in_display(self, how=0, *args, **kwargs):
+        super().erase_in_display(how, *args, **kwargs)
+        rows = {0: range(self.cursor.y + 1, self.lines), 1: range(self.cursor.y)}.get(
+            how, range(self.lines))
+        for y in rows:
+            for x in range(self.columns):
+                self.buffer[y][x] = self.cursor.attrs
+
+    def default_background_cells(self, rows):
+        """(column, row), 1-based, of the cells of `rows` whose background is the default."""
+        return [(x + 1, y) for y in rows for x in range(self.columns)
+                if self.buffer[y - 1][x].bg == "default"]
+
+
 class XtermStream(pyte.Stream):
     csi = dict(pyte.Stream.csi, **{"!": "rip_query"})
 

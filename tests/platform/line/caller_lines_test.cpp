@@ -215,3 +215,60 @@ TEST(Utf8Line, GlyphsOutAndCodePage437InEvenWhenTorn) {
 
 }  // namespace
 }  // namespace vek
+
+namespace vek {
+namespace {
+
+// Before the caller's set is known: the door's bytes go out as they stand;
+// keys are read either way, and a whole UTF-8 character tells the set.
+TEST(Utf8Line, EitherSetUntilKnown) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> typed;  // each piece arrives on its own
+    std::string keys;                // what the door reads
+    CharacterSet after;
+  } cases[] = {
+      {"ASCII", {"Jane\r"}, "Jane\r", CharacterSet::kUnknown},
+      {"code page 437 accents", {"Jos\x82 \x81\x94"}, "Jos\x82 \x81\x94", CharacterSet::kUnknown},
+      {"UTF-8 accents", {"Jos\xC3\xA9 \xE2\x96\xA0"}, "Jos\x82 \xFE", CharacterSet::kUtf8},
+      {"UTF-8 without a code page 437 glyph", {"a\xE2\x82\xAC" "b"}, "ab", CharacterSet::kUtf8},
+      // A lead byte typed on its own is a code page 437 key (a box corner).
+      {"lone lead byte", {"\xC9", "x"}, "\xC9x", CharacterSet::kUnknown},
+      {"lead byte and no continuation", {"\xC9x"}, "\xC9x", CharacterSet::kUnknown},
+  };
+  for (const Case& c : cases) {
+    test::FakeClock clock;
+    test::FakeLine inner(clock);
+    inner.ComOpen(1);
+    Utf8Line line(inner, CharacterSet::kUnknown);
+    line.ComSendBytes("\xC9\xCD");
+    EXPECT_EQ(inner.sent, "\xC9\xCD") << c.name;
+    std::string keys;
+    for (const std::string& piece : c.typed) {
+      inner.Type(piece);
+      keys += ReadLine(line);
+    }
+    EXPECT_EQ(keys, c.keys) << c.name;
+    EXPECT_EQ(line.GetCharacterSet(), c.after) << c.name;
+  }
+}
+
+TEST(Utf8Line, SetChosenOnTheWay) {
+  test::FakeClock clock;
+  test::FakeLine inner(clock);
+  inner.ComOpen(1);
+  Utf8Line line(inner, CharacterSet::kUnknown);
+  line.SetCharacterSet(CharacterSet::kCp437);
+  inner.Type("\xC3\xA9");  // two code page 437 keys now
+  EXPECT_EQ(ReadLine(line), "\xC3\xA9");
+  line.ComSendBytes("\xFE");
+  EXPECT_EQ(inner.sent, "\xFE");
+  line.SetCharacterSet(CharacterSet::kUtf8);
+  line.ComSendBytes("\xFE");
+  EXPECT_EQ(inner.sent, "\xFE■");
+  inner.Type("\xC3\xA9");
+  EXPECT_EQ(ReadLine(line), "\x82");
+}
+
+}  // namespace
+}  // namespace vek
