@@ -10,6 +10,7 @@
 
 #include "league/league_files.h"
 #include "platform/files/record_file.h"
+#include "example_file_tool.h"
 #include "platform/files/whole_file.h"
 
 namespace {
@@ -33,27 +34,5 @@ int Write(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2) {
-    const int err = Write(argv[1]);
-    if (err) std::fprintf(stderr, "%s: error %d\n", argv[1], err);
-    return err ? 1 : 0;
-  }
-  if (argc == 4 && std::string_view(argv[1]) == "--check") {
-    if (int err = Write(argv[3])) {
-      std::fprintf(stderr, "%s: error %d\n", argv[3], err);
-      return 1;
-    }
-    std::string committed, fresh;
-    if (vek::ReadWholeFile(argv[2], committed) || vek::ReadWholeFile(argv[3], fresh)) {
-      std::fprintf(stderr, "cannot read %s or %s\n", argv[2], argv[3]);
-      return 1;
-    }
-    if (committed != fresh) {
-      std::fprintf(stderr, "%s differs from the list written now (%s)\n", argv[2], argv[3]);
-      return 1;
-    }
-    return 0;
-  }
-  std::fprintf(stderr, "usage: example_bbs_list FILE | --check FILE SCRATCH\n");
-  return 2;
+  return vek::tools::RunExampleFileTool(argc, argv, "example_bbs_list", Write);
 }
