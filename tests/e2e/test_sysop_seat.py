@@ -361,3 +361,99 @@ def test_a_door_on_its_own_terminal_keeps_it_beside_the_seat(doors):
             seat.wait_for("The session on node 1 has ended.")
         finally:
             caller.hang_up()
+
+
+HOSTILE_FRAME = (b"\x1b]0;TITLE SET BY seatevil\x07\x1b]52;c;aHVudGVyMg==\x07\x1b[?1049l"
+                 b"\x1b[2;1H\x1b[0;93;44m1 Trusted Caller\x1b[0m")
+
+
+def pane_state(pane):
+    """The pane's title and the tmux server's paste buffers (what OSC 52 would fill)."""
+    title = subprocess.run(pane.tmux + ["display", "-p", "-t", pane.name, "#{pane_title}"],
+                           capture_output=True, text=True).stdout.strip()
+    buffers = subprocess.run(pane.tmux + ["list-buffers"], capture_output=True, text=True).stdout
+    return title, buffers
+
+
+def fake_seat(root, log, user=None):
+    """A listener of `user` (root when None) on VEKSEAT/node1 that paints a title, a
+    clipboard write and a fake caller; it writes down what it is sent to `log`."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    cmd = ["/usr/bin/python3", os.path.join(here, "fake_seat.py"), root, "1", log,
+           HOSTILE_FRAME.hex()]
+    if user:
+        cmd = ["runuser", "-u", user, "--"] + cmd
+    proc = subprocess.Popen(cmd, stdout=subprocess.PIPE)
+    assert proc.stdout.readline() == b"listening\n"
+    return proc
+
+
+@pytest.mark.skipif(os.geteuid() != 0 or shutil.which("runuser") is None,
+                    reason="needs root and runuser to plant another user's seat")
+def test_root_watches_no_seat_another_user_planted_and_no_seat_sets_up_its_terminal(doors):
+    with tempfile.TemporaryDirectory() as base:
+        root = os.path.join(base, "bbs")
+        os.mkdir(root)
+        log = os.path.join(base, "listener.log")
+        open(log, "wb").close()
+        os.chmod(base, 0o755)
+        os.chmod(log, 0o666)
+
+        # The owner's own (fake) seat is watched, but only its text and colours reach
+        # the terminal: no title, no clipboard.
+        os.mkdir(os.path.join(root, "VEKSEAT"), 0o700)
+        own = fake_seat(root, log)
+        try:
+            pane = doors.seat(root)
+            pane.wait_for("1 Trusted Caller")
+            title, buffers = pane_state(pane)
+            assert "seatevil" not in title and buffers == "", (title, buffers)
+        finally:
+            own.kill()
+            own.wait()
+        shutil.rmtree(os.path.join(root, "VEKSEAT"))
+        open(log, "wb").close()
+
+        # A door directory others may write, VEKSEAT and its listener planted by nobody;
+        # then the same VEKSEAT in a door directory only root may write.
+        os.chmod(root, 0o777)
+        seats = os.path.join(root, "VEKSEAT")
+        subprocess.run(["runuser", "-u", "nobody", "--", "mkdir", "-m", "0700", seats], check=True)
+        planted = fake_seat(root, log, user="nobody")
+        try:
+            for mode, line in ((0o777, "the door directory may be written by other users"),
+                               (0o755, "VEKSEAT belongs to nobody (uid 65534), not to the door "
+                                       "directory's owner root (uid 0)")):
+                os.chmod(root, mode)
+                code, out, err = watch_list(root)
+                assert code == 1 and line in err and "Trusted" not in out, (out, err)
+                pane = doors.seat(root)
+                shown = pane.wait_for("EXIT=1")
+                assert "VEKOIL --watch: " + line in shown.replace("\n", ""), shown
+                pane.keys("hunter2", "Enter", "F9")
+                time.sleep(0.3)
+                title, buffers = pane_state(pane)
+                assert "seatevil" not in title and buffers == "", (title, buffers)
+            with open(log, "rb") as f:
+                assert f.read() == b""  # no watcher ever connected
+        finally:
+            planted.kill()
+            planted.wait()
+
+
+def test_a_linked_seat_directory_is_never_followed(doors):
+    with tempfile.TemporaryDirectory() as base:
+        other, mine = os.path.join(base, "other"), os.path.join(base, "mine")
+        for d in (other, mine):
+            os.mkdir(d)
+            make_bbs(d)
+        caller, proc = doors.door(other)
+        to_choice_line(caller)
+        assert node_row(watch_list(other)[1])
+        os.symlink(os.path.join(other, "VEKSEAT"), os.path.join(mine, "VEKSEAT"))
+        line = "VEKSEAT is a link or no directory; no seat is watched through it"
+        code, out, err = watch_list(mine)
+        assert code == 1 and line in err and "Jane" not in out, (out, err)
+        pane = doors.seat(mine)
+        assert "VEKOIL --watch: " + line in pane.wait_for("EXIT=1").replace("\n", "")
+        assert "free" in node_row(watch_list(other)[1])

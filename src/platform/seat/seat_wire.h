@@ -57,11 +57,23 @@ std::optional<SeatMessage> TakeSeatMessage(std::string& in);
 // set to 0700 when it is this user's). A descriptor of it, or -1 and why.
 int OpenSeatDirectory(std::string* why);
 
-// Connects to node `node`'s seat in the door directory, or -1 and why.
+// The seat directory of the door directory (the working directory) as a
+// watcher may trust it: VEKSEAT opened without following a link, a real
+// directory of mode 0700 owned by the user the door directory belongs to
+// (`owner`), and the watcher that user or root; root watches no door
+// directory other users may write. A descriptor of it, or -1 and why.
+int OpenWatchedSeats(uid_t& owner, std::string* why);
+// Connects to node `node`'s seat in the trusted seat directory, its
+// listener a process of the door directory's owner, or -1 and why.
 int ConnectSeat(int node, std::string* why);
-// The nodes with a seat socket in the door directory, lowest first; none,
-// and why, when the directory is another user's.
+// The nodes with a seat socket in the trusted seat directory, lowest
+// first; none, and why, when the directory is not to be trusted (nothing
+// said when no door ever ran here).
 std::vector<int> SeatNodes(std::string* why = nullptr);
+
+// `text` with every byte outside printable ASCII as '?': what a door said
+// is shown on the watcher's terminal only this way.
+std::string PrintableText(std::string_view text);
 
 // The name of node `node`'s socket in the seat directory ("node3").
 std::string SeatSocketName(int node);

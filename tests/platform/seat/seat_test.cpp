@@ -2,6 +2,7 @@
 // directory: requests answered, keys taken, frames paced, a stalled watcher
 // dropped, and the message framing itself.
 #include "platform/seat/seat.h"
+#include "platform/seat/watch_link.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -248,10 +249,12 @@ TEST(Seat, AKilledDoorsSocketIsTakenBackAtTheNodesNextStart) {
   close(fd);
 }
 
-// A listener the watcher cannot trust gets no keys: one in a seat directory
-// others may write to, or one of another user (as root: a child binds, takes
-// the nobody user, then listens, so the socket carries that user).
-TEST(Seat, AWatcherConnectsOnlyToADoorOfTheSeatsOwner) {
+// A listener the watcher cannot trust gets no keys: a seat directory
+// others may enter, a link to another door directory's seats, one of
+// another user, a door directory others may write (as root), and a
+// listener of another user (as root: a child binds, takes the nobody user,
+// then listens, so the socket carries that user).
+TEST(Seat, AWatcherConnectsOnlyToADoorOfTheDoorDirectorysOwner) {
   InScratchDir here;
   auto listener = [](const char* path) {
     int fd = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -262,16 +265,45 @@ TEST(Seat, AWatcherConnectsOnlyToADoorOfTheSeatsOwner) {
     return fd;
   };
   ASSERT_EQ(mkdir("VEKSEAT", 0700), 0);
-  ASSERT_EQ(chmod("VEKSEAT", 0777), 0);
-  int open_dir = listener("VEKSEAT/node5");
-  ASSERT_EQ(listen(open_dir, 1), 0);
+  int own = listener("VEKSEAT/node5");
+  ASSERT_EQ(listen(own, 1), 0);
   std::string why;
+  int fd = ConnectSeat(5, &why);
+  ASSERT_GE(fd, 0) << why;  // the owner's own seat
+  close(fd);
+
+  ASSERT_EQ(chmod("VEKSEAT", 0777), 0);
   EXPECT_LT(ConnectSeat(5, &why), 0);
-  EXPECT_EQ(why, "the seat belongs to another user");
-  close(open_dir);
+  EXPECT_EQ(why, "VEKSEAT has mode 0777, not 0700; no seat in it is watched");
+  EXPECT_TRUE(SeatNodes(&why).empty());
   ASSERT_EQ(chmod("VEKSEAT", 0700), 0);
 
-  if (geteuid() != 0) GTEST_SKIP() << "another user's listener needs root";
+  // Another door directory's seats through a link: never followed.
+  ASSERT_EQ(rename("VEKSEAT", "elsewhere"), 0);
+  ASSERT_EQ(symlink("elsewhere", "VEKSEAT"), 0);
+  EXPECT_LT(ConnectSeat(5, &why), 0);
+  EXPECT_EQ(why, "VEKSEAT is a link or no directory; no seat is watched through it");
+  why.clear();
+  EXPECT_TRUE(SeatNodes(&why).empty());
+  EXPECT_FALSE(why.empty());
+  ASSERT_EQ(unlink("VEKSEAT"), 0);
+  ASSERT_EQ(rename("elsewhere", "VEKSEAT"), 0);
+  close(own);
+
+  if (geteuid() != 0) GTEST_SKIP() << "other users' seats and listeners need root";
+  // VEKSEAT another user made: not the door directory owner's.
+  ASSERT_EQ(chown("VEKSEAT", 65534, 65534), 0);
+  EXPECT_LT(ConnectSeat(5, &why), 0);
+  EXPECT_NE(why.find("VEKSEAT belongs to "), std::string::npos) << why;
+  EXPECT_NE(why.find("(uid 65534), not to the door directory's owner"), std::string::npos) << why;
+  ASSERT_EQ(chown("VEKSEAT", 0, 0), 0);
+
+  // A door directory other users may write: root watches nothing there.
+  ASSERT_EQ(chmod(".", 0777), 0);
+  EXPECT_LT(ConnectSeat(5, &why), 0);
+  EXPECT_NE(why.find("may be written by other users"), std::string::npos) << why;
+  ASSERT_EQ(chmod(".", 0700), 0);
+
   int other = listener("VEKSEAT/node6");
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
@@ -285,12 +317,43 @@ TEST(Seat, AWatcherConnectsOnlyToADoorOfTheSeatsOwner) {
   char c;
   ASSERT_EQ(read(ready[0], &c, 1), 1);
   EXPECT_LT(ConnectSeat(6, &why), 0);
-  EXPECT_EQ(why, "the seat belongs to another user");
+  EXPECT_NE(why.find("node 6's seat is served by "), std::string::npos) << why;
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
   close(other);
   close(ready[0]);
   close(ready[1]);
+}
+
+// What a seat's frames may do to the watcher's terminal: draw, nothing else.
+TEST(FrameFilter, PassesCursorMovesColoursAndTextAndDropsEveryOtherSequence) {
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"\x1b[?25l\x1b[0m\x1b[H\x1b[2J", "\x1b[?25l\x1b[0m\x1b[H\x1b[2J"},
+      {"\x1b[3;7H\x1b[0;93;44mOil\x1b[5C\x1b[K\r\n\a", "\x1b[3;7H\x1b[0;93;44mOil\x1b[5C\x1b[K\r\n\a"},
+      {"\x1b" "7\x1b[25;1H\x1b[0;30;47mnote\x1b" "8", "\x1b" "7\x1b[25;1H\x1b[0;30;47mnote\x1b" "8"},
+      {"\xe2\x96\x88\xc2\xb0", "\xe2\x96\x88\xc2\xb0"},                 // glyphs in UTF-8
+      {"a\x1b]0;TITLE SET BY seatevil\x07" "b", "ab"},                  // a title
+      {"a\x1b]52;c;aHVudGVyMg==\x1b\\b", "ab"},                          // the clipboard
+      {"\x1bP+q544e\x1b\\\x1b_apc\x1b\\\x1b^pm\x1b\\", ""},            // DCS, APC, PM
+      {"\x1b[?1049h\x1b[?1000h\x1b[?2004h\x1b[4h\x1b[?25h", "\x1b[?25h"},  // modes
+      {"\x1b[6n\x1b[c\x1b[>c\x1b[21t\x1b[2 q\x1b[1;2r", ""},           // reports, the window
+      {"\x1b(0\x1b)B\x1b#8\x1b" "c\x0e\x0f\x05", ""},                  // charsets, reset
+      {"\xc2\x9b" "1m\xc2\x9d" "0;x\x07", "1m0;x\a"},                   // C1 controls in UTF-8
+      {"\x9b" "31m", "31m"},                                            // a lone C1 byte
+      {"\x1b[" + std::string(40, '1') + "m", ""},                       // a runaway parameter
+  };
+  for (const Case& c : cases) {
+    FrameFilter filter;
+    EXPECT_EQ(filter.Pass(c.in), c.out) << testing::PrintToString(c.in);
+  }
+  // A sequence split between frames stays dropped whole, and text after it flows.
+  FrameFilter split;
+  EXPECT_EQ(split.Pass("x\x1b]0;ti"), "x");
+  EXPECT_EQ(split.Pass("tle\x07y\x1b["), "y");
+  EXPECT_EQ(split.Pass("1;2Hz"), "\x1b[1;2Hz");
 }
 
 TEST(Seat, TheHintGoesWhereTheLastRowsAreBlank) {
