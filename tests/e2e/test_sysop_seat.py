@@ -8,6 +8,7 @@ import os
 import re
 import shutil
 import signal
+import socket
 import subprocess
 import tempfile
 import time
@@ -457,3 +458,61 @@ def test_a_linked_seat_directory_is_never_followed(doors):
         pane = doors.seat(mine)
         assert "VEKOIL --watch: " + line in pane.wait_for("EXIT=1").replace("\n", "")
         assert "free" in node_row(watch_list(other)[1])
+
+
+def stdio_door(doors, root, link, env):
+    """A door on the stdio link whose caller sits on a pseudo-terminal or a socket."""
+    if link == "pty":
+        return doors.door(root, env=env)
+    door_end, caller_end = socket.socketpair()
+    proc = subprocess.Popen([binary("VEKOIL"), "VEKOIL.CFG", "--stdio"], cwd=root,
+                            stdin=door_end, stdout=door_end, stderr=subprocess.PIPE, env=env)
+    door_end.close()
+    caller = Caller(fd=caller_end.fileno())
+    caller.sock = caller_end  # kept open as long as the caller
+    doors.made.append((caller, proc))
+    return caller, proc
+
+
+@pytest.mark.parametrize("link", ["pty", "socket"])
+def test_the_sysops_keys_act_at_once_while_a_caller_stops_reading_a_listing(doors, link):
+    """F7 and F9 at the seat while the door waits for a caller who stopped reading a
+    non-stop listing: F7 on the status rows at once, F9 ends the door with exit code 0
+    and the files F9 leaves at the main menu."""
+    left, taken = [], {}
+    for listing in (False, True):
+        with tempfile.TemporaryDirectory() as root:
+            make_bbs(root)
+            write_help_file(root, lines=9000)
+            caller, proc = stdio_door(doors, root, link, faketime_env("2027-01-04 10:00:00"))
+            answer(caller, "Press a key to continue", "x")
+            caller.wait_for("Please Choose P, H, I, or Q")
+            pane = doors.seat(root)
+            pane.wait_for("Please Choose P, H, I, or Q")
+            if listing:
+                answer(caller, "Please Choose P, H, I, or Q", "i")
+                caller.wait_for("]onstop")
+                caller.pump(0.3)
+                # Non-stop, and the caller reads no more: the line fills and the door
+                # waits on it.
+                os.write(caller.master, b"n")
+                time.sleep(3)
+                assert proc.poll() is None
+                start = time.time()
+                pane.keys("F7")
+                pane.wait_for("Time Left : 65", timeout=10)
+                taken["F7"] = time.time() - start
+            start = time.time()
+            pane.keys("F9")
+            code = proc.wait(timeout=10)
+            taken["F9" if listing else "F9 at the menu"] = time.time() - start
+            assert code == 0, proc.stderr.read()
+            assert proc.stderr.read() == b""
+            pane.wait_for("The session on node 1 has ended.")
+            left.append(door_files(root))
+    assert left[0] == left[1]
+    print("%s link: F7 shown after %.2f s, the door ended %.2f s after F9" %
+          (link, taken["F7"], taken["F9"]))
+    # Before, the keys waited for the caller to read again (minutes); the figures
+    # themselves are printed above.
+    assert taken["F7"] < 3 and taken["F9"] < 3, taken

@@ -144,7 +144,7 @@ void StreamLine::SendRaw(std::string_view bytes) {
       // While the caller holds output with XOFF and stays, nothing goes out;
       // a hang-up or terminate signal ends the hold, as the door is ending.
       Pull();
-      while (receiver_.XoffHeld() && !hung_up_ && !EndSignalPending()) {
+      while (receiver_.XoffHeld() && !hung_up_ && !EndSignalPending() && !SendsAbandoned()) {
         WaitFor(in_fd_, POLLIN, kPollSliceMs);
         SendWaited();
       }
@@ -164,12 +164,16 @@ void StreamLine::SendRaw(std::string_view bytes) {
         }
         if (ready > 0) n = write(out_fd_, rest.data(), std::min(rest.size(), kWritePiece));
       }
-      if (n > 0) return {static_cast<size_t>(n), false};
+      if (n > 0) {
+        NoteTook(clock_.MonotonicMs());
+        return {static_cast<size_t>(n), false};
+      }
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
         hung_up_ = true;  // EPIPE, EIO, a reset: the caller is gone
         return {0, true};
       }
+      if (SendsAbandoned()) return {0, true};  // not waited for: the rest is dropped
       return {};  // the far end has not taken what came before
     }
   };
