@@ -13,6 +13,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -96,6 +97,8 @@ class Seat : public LocalKeyboard, public ScreenOutput {
   // A newcomer's request; true when it became the watcher.
   bool Answer(Pending& p, const SeatMessage& request);
   void ReadWatcher();
+  // Hands the decoder the next terminal reads the watcher sent.
+  void FeedTyped(int64_t now);
   void WriteOut();
   void Drop(std::string_view reason);
   int MsUntilFrame() const;
@@ -117,6 +120,8 @@ class Seat : public LocalKeyboard, public ScreenOutput {
   bool lost_ = true;
   TermSize size_{};
   KeyDecoder keys_;
+  std::deque<std::string> typed_;  // the watcher's key messages not yet decoded
+  size_t typed_bytes_ = 0;
   std::string notice_;
   int64_t notice_until_ = 0;
 };

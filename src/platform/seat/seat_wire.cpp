@@ -281,11 +281,12 @@ ssize_t SendSeatBytes(int fd, std::string_view bytes) {
   return -1;
 }
 
-bool ReadSeatBytes(int fd, std::string& into) {
-  for (;;) {
+bool ReadSeatBytes(int fd, std::string& into, size_t limit) {
+  for (size_t read = 0; read < limit;) {
     char buf[4096];
-    ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+    ssize_t n = recv(fd, buf, std::min(sizeof buf, limit - read), MSG_DONTWAIT);
     if (n > 0) {
+      read += static_cast<size_t>(n);
       into.append(buf, static_cast<size_t>(n));
       if (into.size() > kMaxSeatPayload + 5) return false;
       continue;
@@ -293,6 +294,7 @@ bool ReadSeatBytes(int fd, std::string& into) {
     if (n == 0) return false;
     return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
   }
+  return true;  // the rest at the next look
 }
 
 std::optional<SeatMessage> SeatRequest(int fd, char type, std::string_view payload,

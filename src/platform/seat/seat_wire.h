@@ -88,9 +88,9 @@ int AcceptSeat(int listen_fd, uid_t& uid, pid_t& pid);
 
 // Writes what the socket takes now, never blocking; -1 when the peer is gone.
 ssize_t SendSeatBytes(int fd, std::string_view bytes);
-// Reads what waits, never blocking; false when the peer has gone or sent
-// more than a message can hold.
-bool ReadSeatBytes(int fd, std::string& into);
+// Reads what waits, at most `limit` bytes, never blocking; false when the
+// peer has gone or sent more than a message can hold.
+bool ReadSeatBytes(int fd, std::string& into, size_t limit);
 
 // Sends the request and waits at most `timeout_ms` for the first reply;
 // what arrived after it lands in `rest`.

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/fakes.h"
 #include "support/temp_dir.h"
@@ -201,6 +202,48 @@ TEST(Seat, FramesArePacedAndAWatcherThatStopsReadingIsDropped) {
   clock.Advance(Seat::kStallMs + 1);
   seat.Service();
   EXPECT_FALSE(seat.Attached());
+  close(fd);
+}
+
+// A flood of keys is bounded: what the door has not read beyond a few
+// hundred bytes is dropped and the watcher told; idle connections never keep
+// a list request out.
+TEST(Seat, AKeyFloodIsDroppedAndIdleConnectionsMakeRoom) {
+  InScratchDir here;
+  FakeClock clock;
+  Seat seat(clock, NodeOptions(7));
+  ASSERT_TRUE(seat.Open(nullptr));
+  int fd = ConnectSeat(7, nullptr);
+  std::string flood = Message(seat_msg::kAttach, "");
+  for (int i = 0; i < 200; ++i) flood += Message(seat_msg::kKeys, "abcdefghij");
+  SendAll(fd, flood);
+  ServiceUntil(seat, [&] { return seat.Attached(); });
+  ServiceUntil(seat, [] { return false; });
+  size_t keys = 0;
+  while (seat.KeyWaiting()) {
+    seat.ReadKey();
+    ++keys;
+  }
+  EXPECT_GE(keys, 100u);
+  EXPECT_LE(keys, 600u);
+  EXPECT_NE(seat.Notice(TermSize{80, 25}).find("Keys dropped"), std::string::npos);
+  // Once read, keys are taken again.
+  SendAll(fd, Message(seat_msg::kKeys, "z"));
+  ServiceUntil(seat, [&] { return seat.KeyWaiting(); });
+  EXPECT_EQ(seat.ReadKey(), 'z');
+
+  std::vector<int> idle;
+  for (int i = 0; i < 12; ++i) idle.push_back(ConnectSeat(7, nullptr));
+  ServiceUntil(seat, [] { return false; });
+  int lister = ConnectSeat(7, nullptr);
+  ASSERT_GE(lister, 0);
+  SendAll(lister, Message(seat_msg::kList, ""));
+  ServiceUntil(seat, [] { return false; });
+  char buf[512];
+  ssize_t n = recv(lister, buf, sizeof buf, MSG_DONTWAIT);
+  EXPECT_GT(n, 0);
+  close(lister);
+  for (int i : idle) close(i);
   close(fd);
 }
 
