@@ -193,6 +193,7 @@ Door& DoorHost::Attach() {
   std::string why;
   if (seat_->Open(&why)) {
     seat_presenter_ = std::make_unique<TerminalPresenter>(screen_, *seat_);
+    if (!why.empty() && !IsTerminal(2)) WriteLocalLine("VEKOIL: " + why, 2);  // a seat repaired
   } else {
     seat_.reset();
     if (!IsTerminal(2)) WriteLocalLine("VEKOIL: no sysop seat: " + why, 2);

@@ -46,10 +46,11 @@ class Doors:
     def __init__(self):
         self.made, self.panes = [], []
 
-    def door(self, root, env=None):
+    def door(self, root, env=None, user=None):
         caller = Caller()
         cooked(caller._slave)
-        proc = subprocess.Popen([binary("VEKOIL"), "VEKOIL.CFG", "--stdio"], cwd=root,
+        cmd = [binary("VEKOIL"), "VEKOIL.CFG", "--stdio"]
+        proc = subprocess.Popen(cmd, cwd=root, user=user,
                                 stdin=caller._slave, stdout=caller._slave,
                                 stderr=subprocess.PIPE, env=env)
         caller.release_slave()
@@ -516,3 +517,48 @@ def test_the_sysops_keys_act_at_once_while_a_caller_stops_reading_a_listing(door
     # Before, the keys waited for the caller to read again (minutes); the figures
     # themselves are printed above.
     assert taken["F7"] < 3 and taken["F9"] < 3, taken
+
+
+@pytest.mark.skipif(os.geteuid() != 0 or shutil.which("runuser") is None,
+                    reason="needs root and runuser to run doors as two users")
+def test_a_door_run_as_root_leaves_the_owners_seats_working(doors):
+    with tempfile.TemporaryDirectory() as base:
+        os.chmod(base, 0o755)
+        root = os.path.join(base, "bbs")
+        os.mkdir(root)
+        make_bbs(root)
+        subprocess.run(["chown", "-R", "nobody", root], check=True)
+        seats = os.path.join(root, "VEKSEAT")
+
+        # As root: no seat in the owner's directory, said once.
+        caller, proc = doors.door(root)
+        answer(caller, "Press a key to continue", "x")
+        caller.wait_for("Please Choose P, H, I, or Q")
+        assert not os.path.exists(seats)
+        proc.kill()
+        proc.wait()
+        said = proc.stderr.read().decode()
+        line = ("VEKOIL: no sysop seat: the door runs as root (uid 0), the door directory "
+                "belongs to nobody (uid 65534); run the door as its owner to have a seat")
+        assert said.count(line) == 1, said
+        # What an earlier root run left: its own VEKSEAT. (The data files root's run made
+        # go back to their owner; the seats are what is looked at here.)
+        os.mkdir(seats, 0o700)
+        open(os.path.join(seats, "node1.lock"), "w").close()
+        for name in os.listdir(root):
+            if name != "VEKSEAT":
+                os.chown(os.path.join(root, name), 65534, -1)
+
+        # The owner's door moves it aside and keeps its seat; its user watches.
+        caller, proc = doors.door(root, user="nobody")
+        answer(caller, "Press a key to continue", "x")
+        caller.wait_for("Please Choose P, H, I, or Q")
+        code, out, err = watch_list(root, user="nobody")
+        assert code == 0 and "Jane Caller" in (node_row(out) or ""), (out, err)
+        assert os.stat(seats).st_uid == 65534
+        assert os.stat(os.path.join(root, "VEKSEAT.root")).st_uid == 0
+        proc.kill()
+        proc.wait()
+        said = proc.stderr.read().decode()
+        assert said.count("VEKOIL: VEKSEAT was root (uid 0)'s (a door ran as that user); moved "
+                          "aside to VEKSEAT.root for that user to remove") == 1, said

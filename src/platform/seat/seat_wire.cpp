@@ -52,6 +52,16 @@ bool PeerOf(int fd, uid_t& uid, pid_t& pid) {
   return true;
 }
 
+std::string UserName(uid_t uid) {
+  passwd pw{};
+  passwd* found = nullptr;
+  char buf[1024];
+  if (getpwuid_r(uid, &pw, buf, sizeof buf, &found) == 0 && found != nullptr) {
+    return std::string(found->pw_name) + " (uid " + std::to_string(uid) + ")";
+  }
+  return "uid " + std::to_string(uid);
+}
+
 }  // namespace
 
 void AppendSeatMessage(std::string& out, char type, std::string_view payload) {
@@ -77,6 +87,36 @@ int OpenSeatDirectory(std::string* why) {
     if (why != nullptr) *why = std::move(text);
     return -1;
   };
+  // The seats are kept by the user the door directory belongs to: a door of
+  // anyone else (root among them) makes none, so it never leaves the owner's
+  // doors a seat directory they cannot use.
+  struct stat here {};
+  if (stat(".", &here) != 0) return fail(Errno("the door directory"));
+  const uid_t me = geteuid();
+  if (here.st_uid != me) {
+    return fail("the door runs as " + UserName(me) + ", the door directory belongs to " +
+                UserName(here.st_uid) + "; run the door as its owner to have a seat");
+  }
+  // A VEKSEAT of another user (left by a door that ran as root) or no
+  // directory is moved aside, and a fresh one made.
+  struct stat old {};
+  if (lstat(kSeatDirectory, &old) == 0 && (!S_ISDIR(old.st_mode) || old.st_uid != me)) {
+    const std::string base = std::string(kSeatDirectory) + "." +
+                             (old.st_uid == 0 ? std::string("root") : "uid" + std::to_string(old.st_uid));
+    std::string aside = base;
+    struct stat taken {};
+    for (int n = 2; n <= 9 && lstat(aside.c_str(), &taken) == 0; ++n) aside = base + std::to_string(n);
+    if (rename(kSeatDirectory, aside.c_str()) != 0) {
+      return fail(std::string(kSeatDirectory) + " belongs to " + UserName(old.st_uid) +
+                  " and cannot be moved aside (" + std::strerror(errno) + "); remove it as " +
+                  (old.st_uid == 0 ? std::string("root") : UserName(old.st_uid)) +
+                  " (rm -r VEKSEAT in the door directory)");
+    }
+    if (why != nullptr) {
+      *why = std::string(kSeatDirectory) + " was " + UserName(old.st_uid) +
+             "'s (a door ran as that user); moved aside to " + aside + " for that user to remove";
+    }
+  }
   if (mkdir(kSeatDirectory, 0700) != 0 && errno != EEXIST) return fail(Errno(kSeatDirectory));
   int fd = open(kSeatDirectory, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return fail(Errno(kSeatDirectory));
@@ -85,30 +125,16 @@ int OpenSeatDirectory(std::string* why) {
     close(fd);
     return fail(Errno(kSeatDirectory));
   }
-  if (st.st_uid != geteuid()) {
+  if (st.st_uid != me) {
     close(fd);
     return fail(std::string(kSeatDirectory) + " belongs to another user");
   }
-  if ((st.st_mode & 077) != 0 && fchmod(fd, 0700) != 0) {
+  if ((st.st_mode & 07777) != 0700 && fchmod(fd, 0700) != 0) {
     close(fd);
     return fail(Errno(kSeatDirectory));
   }
   return fd;
 }
-
-namespace {
-
-std::string UserName(uid_t uid) {
-  passwd pw{};
-  passwd* found = nullptr;
-  char buf[1024];
-  if (getpwuid_r(uid, &pw, buf, sizeof buf, &found) == 0 && found != nullptr) {
-    return std::string(found->pw_name) + " (uid " + std::to_string(uid) + ")";
-  }
-  return "uid " + std::to_string(uid);
-}
-
-}  // namespace
 
 int OpenWatchedSeats(uid_t& owner, std::string* why) {
   auto fail = [why](std::string text) {
