@@ -73,8 +73,12 @@ TtySerialLine::TtySerialLine(Clock& clock) : clock_(clock), pacer_(clock) {}
 TtySerialLine::~TtySerialLine() { ComClose(); }
 
 void TtySerialLine::ComOpen(int port) {
-  if (fd_ >= 0 || port < 1 || port > 4) return;
+  if (fd_ >= 0) return;
   open_error_.clear();
+  if (port < 1 || port > 4) {
+    open_error_ = "COM" + std::to_string(port) + " is no port of the door's (COM1 to COM4)";
+    return;
+  }
   std::string path = ComDevicePath(port);
   int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
