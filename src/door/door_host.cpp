@@ -188,6 +188,7 @@ Door& DoorHost::Attach() {
   seat.status = [this] { return SeatStatus(); };
   seat.refused_scan = scan::kAltD;
   seat.refused_notice = "No DOS shell from a seat: it would have no terminal.";
+  seat.refused_label = "[ALT]+[D] Drop To DOS";
   seat.hint = "[CTRL]+[]] Detach";
   seat_ = std::make_unique<Seat>(clock_, seat);
   std::string why;

@@ -140,14 +140,14 @@ int List() {
     auto f = Fields(reply->payload);
     rows.push_back(Padded(std::to_string(node), 4, true) + "  " + Padded(f["caller"], 25) + " " +
                    Padded(f["time_on"], 7, true) + " " + Padded(f["time_left"], 9, true) + "  " +
-                   Padded(f["doing"], 10) + "  " +
+                   Padded(f["doing"], 12) + "  " +
                    (f["holder"].empty() ? "free" : "watched by " + f["holder"]));
   }
   if (rows.empty()) {
     Say("No node of this door directory is running.");
     return 0;
   }
-  Say("Node  Caller                    Time On Time Left  Doing       Seat");
+  Say("Node  Caller                    Time On Time Left  Doing         Seat");
   for (const std::string& row : rows) Say(row);
   return 0;
 }

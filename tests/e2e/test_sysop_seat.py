@@ -139,6 +139,7 @@ def test_the_sysop_watches_a_headless_node_takes_its_keys_and_chats(doors):
         pane.keys("Home")
         pane.wait_for("[F9] Quit Door")
         assert "[CTRL]+[]] Detach" in PaneView(pane).row(25)
+        assert "Drop To DOS" not in pane.capture()  # no such key at a seat
         pane.keys("Home")
         pane.wait_for("Time Left : 70")
 
@@ -358,6 +359,7 @@ def test_a_door_on_its_own_terminal_keeps_it_beside_the_seat(doors):
             seat.wait_for("[F9] Quit Door")
             local.wait_for("[F9] Quit Door")
             assert "Detach" not in local.capture()  # the detach key is the seat's alone
+            assert "[ALT]+[D] Drop To DOS" in local.capture()
             local.keys("F9")
             local.wait_for("EXIT=0")
             seat.wait_for("The session on node 1 has ended.")
@@ -494,6 +496,7 @@ def test_the_sysops_keys_act_at_once_while_a_caller_stops_reading_a_listing(door
                 answer(caller, "Please Choose P, H, I, or Q", "i")
                 caller.wait_for("]onstop")
                 caller.pump(0.3)
+                assert "instructions" in node_row(watch_list(root)[1])
                 # Non-stop, and the caller reads no more: the line fills and the door
                 # waits on it.
                 os.write(caller.master, b"n")

@@ -28,6 +28,20 @@ constexpr char kKeysDropped[] = "Keys dropped: the door has not read the ones be
 
 std::string Errno(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
+// The terminal device on process `pid`'s standard input, from /proc; empty
+// when it is none or cannot be read (another user's process).
+std::string ProcessTerminal(pid_t pid) {
+  std::string link = "/proc/" + std::to_string(pid) + "/fd/0";
+  char target[256];
+  ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+  if (n <= 0) return "";
+  std::string path(target, static_cast<size_t>(n));
+  const bool terminal = path.rfind("/dev/pts/", 0) == 0 || path.rfind("/dev/tty", 0) == 0 ||
+                        path.rfind("/dev/console", 0) == 0;
+  if (!terminal) return "";
+  return std::all_of(path.begin(), path.end(), [](char c) { return c > ' ' && c < 0x7F; }) ? path : "";
+}
+
 }  // namespace
 
 Seat::Seat(Clock& clock, Options options) : clock_(clock), options_(std::move(options)) {}
@@ -136,13 +150,10 @@ void Seat::ServePending() {
 
 bool Seat::Answer(Pending& p, const SeatMessage& request) {
   std::string reply;
-  // Who asks: the process the kernel names, and the terminal it says it runs on.
+  // Who asks: the process the kernel names, and the terminal /proc gives
+  // its standard input (never what the request says).
   std::string who = "pid " + std::to_string(p.pid);
-  const std::string& tty = request.payload;
-  if (!tty.empty() && tty.size() <= 64 &&
-      std::all_of(tty.begin(), tty.end(), [](char c) { return c > ' ' && c < 0x7F; })) {
-    who += " on " + tty;
-  }
+  if (std::string tty = ProcessTerminal(p.pid); !tty.empty()) who += " on " + tty;
   switch (request.type) {
     case seat_msg::kList: {
       std::string status = options_.status ? options_.status() : "";
@@ -331,6 +342,20 @@ std::string Seat::Notice(TermSize size) {
 }
 
 void Seat::Overlay(Frame& frame) {
+  // The refused key's label goes: the seat offers no such key.
+  const std::string& label = options_.refused_label;
+  for (int row = ScreenBuffer::kRows - 1; !label.empty() && row <= ScreenBuffer::kRows; ++row) {
+    for (int col = 1; col + static_cast<int>(label.size()) - 1 <= ScreenBuffer::kCols; ++col) {
+      bool match = true;
+      for (size_t i = 0; i < label.size() && match; ++i) {
+        match = frame.At(col + static_cast<int>(i), row).ch == static_cast<uint8_t>(label[i]);
+      }
+      if (!match) continue;
+      for (size_t i = 0; i < label.size(); ++i) {
+        frame.cells[(row - 1) * ScreenBuffer::kCols + (col - 1 + static_cast<int>(i))].ch = ' ';
+      }
+    }
+  }
   const int len = static_cast<int>(options_.hint.size());
   if (len == 0 || len + 2 > ScreenBuffer::kCols) return;
   // The rightmost run of blank cells in one colour with room for the hint

@@ -42,6 +42,8 @@ class Seat : public LocalKeyboard, public ScreenOutput {
     // watcher sees instead (the DOS shell has no terminal at a seat).
     uint8_t refused_scan = 0;
     std::string refused_notice;
+    // That key's label on the status rows, left out of the seat's frames.
+    std::string refused_label;
     // The hint a watcher sees on the status rows (the detach key), where
     // they leave room for it.
     std::string hint;

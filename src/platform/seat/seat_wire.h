@@ -12,7 +12,8 @@
 // Messages on the socket are a type byte, a 4-byte little-endian length and
 // the payload. The watcher's first message is its request: list (the
 // node's status), attach or take (the seat; the payload names the
-// watcher's terminal, and the kernel names its process). Then the door sends output frames and an end with its reason;
+// watcher's terminal, but the door names the holder by what the kernel
+// says: its process, and that process's terminal from /proc). Then the door sends output frames and an end with its reason;
 // the watcher sends keys as its terminal typed them and its size.
 #pragma once
 

@@ -41,6 +41,17 @@ void SendAll(int fd, const std::string& bytes) {
   ASSERT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
 }
 
+// How a seat names this test process: its pid, and its terminal when its
+// standard input is one (from /proc, whatever the request says).
+std::string ThisHolder() {
+  std::string who = "pid " + std::to_string(getpid());
+  char target[256];
+  ssize_t n = readlink("/proc/self/fd/0", target, sizeof target - 1);
+  std::string path = n > 0 ? std::string(target, static_cast<size_t>(n)) : "";
+  if (path.rfind("/dev/pts/", 0) == 0 || path.rfind("/dev/tty", 0) == 0) who += " on " + path;
+  return who;
+}
+
 Seat::Options NodeOptions(int node) {
   Seat::Options o;
   o.node = node;
@@ -116,7 +127,7 @@ TEST(Seat, ListAttachHoldTakeOverAndKeys) {
                      Message(seat_msg::kKeys, "a\x1b[21~"));
   ServiceUntil(seat, [&] { return seat.Attached(); });
   ASSERT_TRUE(seat.Attached());
-  const std::string first_holder = "pid " + std::to_string(getpid()) + " on /dev/tty1";
+  const std::string first_holder = ThisHolder();  // not the "/dev/tty1" it claims
   EXPECT_EQ(seat.Holder(), first_holder);
   EXPECT_TRUE(seat.Lost());  // a new terminal: drawn in full
   EXPECT_FALSE(seat.Lost());
@@ -148,8 +159,8 @@ TEST(Seat, ListAttachHoldTakeOverAndKeys) {
 
   int third = ConnectSeat(3, nullptr);
   SendAll(third, Message(seat_msg::kTake, ""));
-  const std::string third_holder = "pid " + std::to_string(getpid());
-  ServiceUntil(seat, [&] { return seat.Holder() == third_holder; });
+  const std::string third_holder = ThisHolder();
+  ServiceUntil(seat, [] { return false; });  // the take-over is answered
   EXPECT_EQ(seat.Holder(), third_holder);
   got.clear();
   while ((n = recv(first, buf, sizeof buf, MSG_DONTWAIT)) > 0) got.append(buf, static_cast<size_t>(n));
@@ -262,7 +273,10 @@ TEST(Seat, AWatcherGoneMeanwhileHoldsNoSeat) {
   int second = ConnectSeat(4, nullptr);
   SendAll(second, Message(seat_msg::kAttach, "second"));
   seat.Service();  // both at once, as after a pause of the door
-  EXPECT_EQ(seat.Holder(), "pid " + std::to_string(getpid()) + " on second");
+  EXPECT_EQ(seat.Holder(), ThisHolder());
+  SendAll(second, Message(seat_msg::kKeys, "2"));
+  ServiceUntil(seat, [&] { return seat.KeyWaiting(); });
+  EXPECT_EQ(seat.ReadKey(), '2');  // the second one's keys: it holds the seat
   close(second);
 }
 
