@@ -286,11 +286,12 @@ void Door::RestoreScreenRect(int col1, int row1, int col2, int row2,
 }
 
 void Door::RepaintFromBuffer(const std::vector<uint8_t>& buffer) {
-  // The cells go out as one run of bytes; what each end receives is the same
-  // as writing them one by one.
-  std::string out;
+  // Each row goes out as one run of bytes, put at its place first (with
+  // ANSI): a caller's terminal wider than 80 columns, or one that takes the
+  // glyphs differently, never depends on a wrap at column 80.
   uint8_t previous = 0;
   for (int r = 1; r <= 23; ++r) {
+    std::string out;
     int last_col = r == 23 ? 78 : 80;  // the caller's screen must not scroll
     for (int c = 1; c <= last_col; ++c) {
       size_t i = static_cast<size_t>(((r - 1) * ScreenBuffer::kCols + (c - 1)) * 2);
@@ -300,8 +301,9 @@ void Door::RepaintFromBuffer(const std::vector<uint8_t>& buffer) {
       previous = attr;
       out.push_back(static_cast<char>(buffer[i]));
     }
+    DoorGotoXY(1, r);
+    DoorWrite(out);
   }
-  DoorWrite(out);
 }
 
 // --- Time -----------------------------------------------------------------
