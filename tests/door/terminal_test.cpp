@@ -52,6 +52,19 @@ TEST(KeysWhileSending, F9EndsAWaitingSendAtOnceAndF7ShowsAtOnce) {
   EXPECT_EQ(f.door->SysopKey(), 'a');
 }
 
+TEST(KeysWhileSending, F10EndsTheWaitingSendAndTheChatOpensAfterIt) {
+  DoorFixture f(/*remote=*/true);
+  f.line.stalled_until_ms = DoorFixture::Ms(1);
+  f.keyboard.Extended(0x44, 1000);  // F10
+  f.keyboard.Type("\x1b", DoorFixture::Ms(1, 10));  // the sysop's ESC ends the chat
+  f.door->DoorWrite("a listing the caller does not read");
+  EXPECT_GE(f.NowMs(), DoorFixture::Ms(1, 10));  // the chat ran
+  EXPECT_FALSE(f.session.ChatActive);
+  // The send was dropped: the text reaches the caller only in the repaint after the chat.
+  ASSERT_NE(f.Sent().find(" Chat Mode "), std::string::npos);
+  EXPECT_GT(f.Sent().find("a listing"), f.Sent().find(" Chat Mode "));
+}
+
 TEST(KeysWhileSending, ACallerWhoNeverReadsIsEndedByTheLimits) {
   struct Case {
     int minutes_allowed;
