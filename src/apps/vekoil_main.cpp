@@ -26,6 +26,8 @@ namespace {
 // Run-time error numbers for failures nothing foresaw.
 constexpr int kHeapOverflow = 203;
 constexpr int kGeneralFault = 216;
+// A serial port that did not open: the BBS learns the door never ran.
+constexpr int kSerialPortFailure = 1;
 
 // Start-up from the command line, then the caller's line and the Door. On
 // the stdio link the line opens first: start-up speaks to the caller there.
@@ -51,7 +53,8 @@ Door& Start(DoorHost& host, std::vector<std::string>& params, const std::string&
     host.OpenLine();
   } else if (!host.session.IsLocal() && !host.OpenLine()) {
     StartupFailure(console, std::string(1, kMessageMark) +
-                                " ERROR: Unable to open the serial port: " + host.LineError());
+                                " ERROR: Unable to open the serial port: " + host.LineError(),
+                   kSerialPortFailure);
   }
   return host.Attach();
 }

@@ -209,11 +209,13 @@ Door& DoorHost::Attach() {
   seat.status = [this] { return SeatStatus(); };
   seat.refused_scan = scan::kAltD;
   seat.refused_notice = "No DOS shell from a seat: it would have no terminal.";
+  seat.refused_label = "[ALT]+[D] Drop To DOS";
   seat.hint = "[CTRL]+[]] Detach";
   seat_ = std::make_unique<Seat>(clock_, seat);
   std::string why;
   if (seat_->Open(&why)) {
     seat_presenter_ = std::make_unique<TerminalPresenter>(screen_, *seat_);
+    if (!why.empty() && !IsTerminal(2)) WriteLocalLine("VEKOIL: " + why, 2);  // a seat repaired
   } else {
     seat_.reset();
     if (!IsTerminal(2)) WriteLocalLine("VEKOIL: no sysop seat: " + why, 2);

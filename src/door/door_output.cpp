@@ -51,7 +51,12 @@ DoorOutput::DoorOutput(const DoorSession& session, ScreenBuffer& screen, SerialL
                          : 0;
   first_limit_ = std::clamp(per_frame, std::min(kMinSendBytes, capacity_), capacity_);
   limit_ = first_limit_;
-  if (line_ != nullptr) line_->SetSendWaitHook([this] { PaceFrames(); });
+  if (line_ != nullptr) {
+    line_->SetSendWaitHook([this] {
+      PaceFrames();
+      if (send_wait_) send_wait_();
+    });
+  }
 }
 
 DoorOutput::~DoorOutput() {
@@ -71,19 +76,23 @@ void DoorOutput::SendRemote(std::string_view bytes) {
 
 void DoorOutput::Flush() {
   if (buffer_.empty()) return;
+  // The piece leaves the buffer before it is sent: what the send's wait
+  // hook writes (a session's last line) gathers afresh behind it.
+  std::string piece;
+  piece.swap(buffer_);
   if (line_ != nullptr && line_->IsOpen()) {
     int64_t start = clock_.MonotonicMs();
-    line_->ComSendBytes(buffer_);
+    line_->ComSendBytes(piece);
     if (size_t paced = line_->PacedBytes(); paced > 0) {
       // The line sends a frame's share each frame time: a piece of that
       // size moves the door, and the sysop's screen, on every frame.
       limit_ = std::min(paced, capacity_);
       taken_at_once_ = 0;
     } else {
-      FitToLine(buffer_.size(), clock_.MonotonicMs() - start);
+      FitToLine(piece.size(), clock_.MonotonicMs() - start);
     }
   }
-  buffer_.clear();
+  if (after_send_) after_send_();
 }
 
 // A line that took the bytes at once earns a larger piece next time; a slow

@@ -82,6 +82,13 @@ class DoorOutput {
   // The full colour sequence of a PC attribute ("ESC[0;1;33;44m").
   static std::string ColorSequence(uint8_t attr);
 
+  // `wait` runs each time a send waits for the line (after the sysop's
+  // screen is presented), `after` after every send to the line.
+  void SetSendHooks(std::function<void()> wait, std::function<void()> after) {
+    send_wait_ = std::move(wait);
+    after_send_ = std::move(after);
+  }
+
  private:
   void SendRemote(std::string_view bytes);
   // Fits the send limit to the line's speed, from a flush of `bytes` that
@@ -94,6 +101,8 @@ class DoorOutput {
   SerialLine* line_;
   Clock& clock_;
   std::function<void()> present_;
+  std::function<void()> send_wait_;
+  std::function<void()> after_send_;
   AnsiInterpreter ansi_;
   std::string buffer_;
   size_t capacity_;

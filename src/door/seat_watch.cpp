@@ -27,7 +27,7 @@ std::map<std::string, std::string> Fields(const std::string& status) {
     if (end == std::string::npos) end = status.size();
     std::string line = status.substr(at, end - at);
     size_t eq = line.find('=');
-    if (eq != std::string::npos) out[line.substr(0, eq)] = line.substr(eq + 1);
+    if (eq != std::string::npos) out[line.substr(0, eq)] = PrintableText(line.substr(eq + 1));
     at = end + 1;
   }
   return out;
@@ -49,14 +49,15 @@ struct WatchEnd {
 };
 
 // Shows what the door sent: its frames, one write each as the door painted
-// them; true when the watching ends (the door's end, or a broken stream).
-bool ShowFromDoor(const WatchLink& link, std::string& in, WatchEnd& end) {
+// them, through the link's filter (only cursor moves, colours and text reach
+// the terminal); true when the watching ends (the door's end, or a broken stream).
+bool ShowFromDoor(WatchLink& link, std::string& in, WatchEnd& end) {
   bool ended = false;
   while (std::optional<SeatMessage> m = TakeSeatMessage(in)) {
     if (m->type == seat_msg::kOutput) {
       if (!link.Show(m->payload)) ended = true;
     } else if (m->type == seat_msg::kEnd) {
-      end.reason = m->payload;
+      end.reason = PrintableText(m->payload);
       ended = true;
     } else if (m->type == 0) {
       ended = true;
@@ -72,7 +73,7 @@ bool ShowFromDoor(const WatchLink& link, std::string& in, WatchEnd& end) {
 // after the attach's answer.
 WatchEnd RunWatch(int fd, std::string in) {
   RawModeGuard raw(0, 1);
-  const WatchLink link(fd, 0, 1);
+  WatchLink link(fd, 0, 1);
   WatchEnd end;
   TermSize size{-1, -1};
   for (bool first = true;; first = false) {
@@ -113,7 +114,9 @@ int List() {
   std::string why;
   std::vector<int> nodes = SeatNodes(&why);
   if (!why.empty()) {
-    Complain(why + "; watch as the user the door runs as");
+    Complain(why.find("belong to another user") != std::string::npos
+                 ? why + "; watch as the user the door runs as"
+                 : why);
     return 1;
   }
   std::vector<std::string> rows;
@@ -126,6 +129,9 @@ int List() {
       close(fd);
     } else if (why.find("not running") != std::string::npos) {
       continue;  // a socket a killed door left; its node's next start takes it back
+    } else if (why.find("does not answer") == std::string::npos) {
+      rows.push_back(Padded(std::to_string(node), 4, true) + "  (not watched: " + why + ")");
+      continue;
     }
     if (!reply || reply->type != seat_msg::kStatus) {
       rows.push_back(Padded(std::to_string(node), 4, true) + "  (running, does not answer)");
@@ -134,14 +140,14 @@ int List() {
     auto f = Fields(reply->payload);
     rows.push_back(Padded(std::to_string(node), 4, true) + "  " + Padded(f["caller"], 25) + " " +
                    Padded(f["time_on"], 7, true) + " " + Padded(f["time_left"], 9, true) + "  " +
-                   Padded(f["doing"], 10) + "  " +
+                   Padded(f["doing"], 12) + "  " +
                    (f["holder"].empty() ? "free" : "watched by " + f["holder"]));
   }
   if (rows.empty()) {
     Say("No node of this door directory is running.");
     return 0;
   }
-  Say("Node  Caller                    Time On Time Left  Doing       Seat");
+  Say("Node  Caller                    Time On Time Left  Doing         Seat");
   for (const std::string& row : rows) Say(row);
   return 0;
 }
@@ -165,7 +171,8 @@ int Attach(int node) {
     }
     if (reply->type == seat_msg::kHeld && request == seat_msg::kAttach) {
       close(fd);
-      WriteLocalText("The seat of node " + std::to_string(node) + " is held by " + reply->payload +
+      WriteLocalText("The seat of node " + std::to_string(node) + " is held by " +
+                     PrintableText(reply->payload) +
                      ". Take it over? (Y/N) ");
       std::optional<std::string> answer = ReadLocalLine(0, 80);
       if (!answer || answer->empty() || (answer->at(0) != 'y' && answer->at(0) != 'Y')) {

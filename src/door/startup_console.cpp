@@ -4,9 +4,9 @@
 
 namespace vek {
 
-void StartupFailure(StartupConsole& console, std::string_view line) {
+void StartupFailure(StartupConsole& console, std::string_view line, int code) {
   console.write_line("\a\a" + std::string(line));
-  EndProgram(0);
+  EndProgram(code);
 }
 
 }  // namespace vek

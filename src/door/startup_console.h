@@ -24,7 +24,8 @@ struct StartupConsole {
 // The small filled square that begins every start-up message.
 inline constexpr char kMessageMark = '\xFE';
 
-// Two BEL characters and the line, then the program ends with exit code 0.
-[[noreturn]] void StartupFailure(StartupConsole& console, std::string_view line);
+// Two BEL characters and the line, then the program ends with exit code
+// `code` (0 but for a serial port that did not open).
+[[noreturn]] void StartupFailure(StartupConsole& console, std::string_view line, int code = 0);
 
 }  // namespace vek

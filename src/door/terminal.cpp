@@ -46,7 +46,84 @@ Door::Door(DoorSession& session, DoorDevices devices)
       devices_(std::move(devices)),
       output_(session_, *devices_.screen, devices_.line, *devices_.clock, devices_.present,
               devices_.send_buffer),
-      status_(session_, *devices_.screen, *devices_.clock) {}
+      status_(session_, *devices_.screen, *devices_.clock) {
+  created_ms_ = devices_.clock->MonotonicMs();
+  output_.SetSendHooks([this] { KeysWhileSending(); }, [this] { AfterSend(); });
+}
+
+// --- The sysop's keys while the line does not take output ----------------
+
+namespace {
+constexpr uint8_t kScanAltD = 0x20;
+constexpr uint8_t kScanF9 = 0x43;
+constexpr uint8_t kScanF10 = 0x44;
+// Character keys kept during a send at most; more are dropped.
+constexpr size_t kKeptKeys = 64;
+// A line that took nothing this long has a caller who does not read.
+constexpr int64_t kStalledMs = 1000;
+}  // namespace
+
+void Door::KeysWhileSending() {
+  if (in_send_keys_) return;
+  in_send_keys_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{in_send_keys_};
+  SerialLine* line = devices_.line;
+  // A caller whose line has stopped taking output is held to the limits as
+  // one who types nothing (a caller still reading gets to the next key wait).
+  if (IsRemote() && line != nullptr) {
+    int64_t stalled = GetClock().MonotonicMs() - std::max(line->LastTookMs(), created_ms_);
+    int idle_minutes = static_cast<int>(stalled / 60000);
+    std::string_view limit = stalled >= kStalledMs ? status_.LimitReached(idle_minutes) : "";
+    if (!limit.empty()) {
+      line->AbandonSends(true);
+      EndSession(limit, true);
+    }
+  }
+  LocalKeyboard* keyboard = devices_.keyboard;
+  bool acted = false;
+  while (keyboard != nullptr && keyboard->KeyWaiting()) {
+    uint8_t key = keyboard->ReadKey();
+    if (key != 0) {
+      if (kept_keys_.size() < kKeptKeys) kept_keys_.push_back(static_cast<char>(key));
+      continue;
+    }
+    uint8_t scan = keyboard->KeyWaiting() ? keyboard->ReadKey() : 0;
+    if (scan == kScanF10 || scan == kScanAltD) {
+      if (scan == kScanF10 && session_.ChatActive) continue;
+      owed_scan_ = scan;
+      if (line != nullptr) line->AbandonSends(true);
+      continue;
+    }
+    if (scan == kScanF9 && line != nullptr) line->AbandonSends(true);
+    if (function_keys_ != nullptr) function_keys_->FunctionKey(scan);
+    acted = true;
+  }
+  if (acted) output_.Present();
+}
+
+void Door::AfterSend() {
+  if (in_send_keys_ || owed_scan_ == 0) return;
+  uint8_t scan = owed_scan_;
+  owed_scan_ = 0;
+  if (devices_.line != nullptr) devices_.line->AbandonSends(false);
+  if (function_keys_ != nullptr) function_keys_->FunctionKey(scan);
+}
+
+bool Door::SysopKeyboardWaiting() {
+  return !kept_keys_.empty() || (devices_.keyboard != nullptr && devices_.keyboard->KeyWaiting());
+}
+
+uint8_t Door::ReadSysopKeyboard() {
+  if (!kept_keys_.empty()) {
+    uint8_t key = static_cast<uint8_t>(kept_keys_.front());
+    kept_keys_.erase(0, 1);
+    return key;
+  }
+  return devices_.keyboard->ReadKey();
+}
 
 // --- Output -------------------------------------------------------------
 
@@ -65,7 +142,7 @@ void Door::DoorClearScreen() {
 // before it asks is on the caller's screen before an answer can count.
 bool Door::LocalKeyWaiting() {
   output_.Flush();
-  return devices_.keyboard != nullptr && devices_.keyboard->KeyWaiting();
+  return SysopKeyboardWaiting();
 }
 
 void Door::PumpRemoteKeys() {
@@ -215,11 +292,12 @@ void Door::RestoreScreenRect(int col1, int row1, int col2, int row2,
 }
 
 void Door::RepaintFromBuffer(const std::vector<uint8_t>& buffer) {
-  // The cells go out as one run of bytes; what each end receives is the same
-  // as writing them one by one.
-  std::string out;
+  // Each row goes out as one run of bytes, put at its place first (with
+  // ANSI): a caller's terminal wider than 80 columns, or one that takes the
+  // glyphs differently, never depends on a wrap at column 80.
   uint8_t previous = 0;
   for (int r = 1; r <= 23; ++r) {
+    std::string out;
     int last_col = r == 23 ? 78 : 80;  // the caller's screen must not scroll
     for (int c = 1; c <= last_col; ++c) {
       size_t i = static_cast<size_t>(((r - 1) * ScreenBuffer::kCols + (c - 1)) * 2);
@@ -229,8 +307,9 @@ void Door::RepaintFromBuffer(const std::vector<uint8_t>& buffer) {
       previous = attr;
       out.push_back(static_cast<char>(buffer[i]));
     }
+    DoorGotoXY(1, r);
+    DoorWrite(out);
   }
-  DoorWrite(out);
 }
 
 // --- Time -----------------------------------------------------------------
@@ -271,9 +350,9 @@ void Door::IdleWait(int ms) {
 // --- Session end and probes ---------------------------------------------------
 
 uint8_t Door::SysopKey() {
-  LocalKeyboard& keyboard = *devices_.keyboard;
-  uint8_t key = keyboard.ReadKey();
+  uint8_t key = ReadSysopKeyboard();
   if (key != 0) return key;
+  LocalKeyboard& keyboard = *devices_.keyboard;
   uint8_t scan = keyboard.KeyWaiting() ? keyboard.ReadKey() : 0;
   if (function_keys_ != nullptr) function_keys_->FunctionKey(scan);
   return 0;

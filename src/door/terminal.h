@@ -175,6 +175,16 @@ class Door {
   // follow. Returns ESC when a cursor-position report began instead (the
   // answer to the ANSI probe sent behind), else -1.
   int TakeRipAnswer();
+  // While a send waits for the line: the sysop's keys act (F6, F7, Home at
+  // once; F9 and the limits end the session, the waiting send dropped; the
+  // chat and the shell end the waiting send and open after it), character
+  // keys are kept for the door's next read.
+  void KeysWhileSending();
+  // After a send: a chat or shell the sysop asked for during it opens.
+  void AfterSend();
+  // The sysop's keyboard with the keys kept during a send in front.
+  bool SysopKeyboardWaiting();
+  uint8_t ReadSysopKeyboard();
 
   DoorSession& session_;
   DoorDevices devices_;
@@ -182,6 +192,10 @@ class Door {
   RemoteKeyDecoder remote_keys_;
   SessionStatus status_;
   SysopFunctionKeys* function_keys_ = nullptr;
+  std::string kept_keys_;       // character keys the sysop typed during a send
+  bool in_send_keys_ = false;   // KeysWhileSending runs (no key acts twice)
+  uint8_t owed_scan_ = 0;       // a chat or shell key waiting for the send's end
+  int64_t created_ms_ = 0;
 };
 
 }  // namespace vek

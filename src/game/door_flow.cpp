@@ -133,9 +133,11 @@ class DoorProgram {
           leave = true;
           break;
         case 'H':
+          session_.Activity = "scores";
           ShowScores();
           break;
         case 'I':
+          session_.Activity = "instructions";
           ShowInstructions(widgets_, kHelpFile);
           break;
         case 'Q':

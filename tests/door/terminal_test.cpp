@@ -19,6 +19,74 @@ const std::string kEsc = "\x1b";
 
 // --- Output bytes -------------------------------------------------------------
 
+// --- The sysop's keys while the caller does not read ---------------------------
+
+bool PresentedHas(const DoorFixture& f, std::string_view text) {
+  for (int row = 1; row <= ScreenBuffer::kRows; ++row) {
+    std::string line;
+    for (int col = 1; col <= ScreenBuffer::kCols; ++col) line.push_back(static_cast<char>(f.presented.At(col, row).ch));
+    if (line.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST(KeysWhileSending, F9EndsAWaitingSendAtOnceAndF7ShowsAtOnce) {
+  DoorFixture f(/*remote=*/true);
+  f.line.stalled_until_ms = 2500;
+  f.keyboard.Extended(0x41, 2000);  // F7
+  f.door->DoorWrite("a listing the caller does not read");
+  EXPECT_EQ(f.session.MinutesAllowed, 65);
+  EXPECT_TRUE(PresentedHas(f, "Time Left : 65"));  // shown before the send ended
+
+  f.line.stalled_until_ms = DoorFixture::Ms(10);
+  f.keyboard.Type("ab", 3000);  // character keys wait for the door's next read
+  f.keyboard.Extended(0x43, 4000);  // F9
+  auto end = f.Ends([&] {
+    f.door->DoorWrite("more of it");
+    f.door->FlushOutput();
+  });
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->Code(), 0);
+  EXPECT_LT(f.NowMs(), 4250);
+  EXPECT_TRUE(f.door->LocalKeyWaiting());
+  EXPECT_EQ(f.door->SysopKey(), 'a');
+}
+
+TEST(KeysWhileSending, F10EndsTheWaitingSendAndTheChatOpensAfterIt) {
+  DoorFixture f(/*remote=*/true);
+  f.line.stalled_until_ms = DoorFixture::Ms(1);
+  f.keyboard.Extended(0x44, 1000);  // F10
+  f.keyboard.Type("\x1b", DoorFixture::Ms(1, 10));  // the sysop's ESC ends the chat
+  f.door->DoorWrite("a listing the caller does not read");
+  EXPECT_GE(f.NowMs(), DoorFixture::Ms(1, 10));  // the chat ran
+  EXPECT_FALSE(f.session.ChatActive);
+  // The send was dropped: the text reaches the caller only in the repaint after the chat.
+  ASSERT_NE(f.Sent().find(" Chat Mode "), std::string::npos);
+  EXPECT_GT(f.Sent().find("a listing"), f.Sent().find(" Chat Mode "));
+}
+
+TEST(KeysWhileSending, ACallerWhoNeverReadsIsEndedByTheLimits) {
+  struct Case {
+    int minutes_allowed;
+    std::string_view message;
+    int64_t by_ms;
+  } cases[] = {{60, "Keyboard input time has expired!", DoorFixture::Ms(3, 2)},
+               {2, "Sorry, your time has expired!", DoorFixture::Ms(2, 2)}};
+  for (const Case& c : cases) {
+    DoorFixture f(/*remote=*/true);
+    f.session.MinutesAllowed = static_cast<int16_t>(c.minutes_allowed);
+    f.line.stalled_until_ms = DoorFixture::Ms(600);
+    auto end = f.Ends([&] {
+      for (int i = 0; i < 100; ++i) f.door->DoorWriteLn("a line of a long listing");
+    });
+    ASSERT_TRUE(end) << c.message;
+    EXPECT_EQ(end->Code(), 0);
+    EXPECT_TRUE(f.ScreenHas(c.message));
+    EXPECT_LT(f.NowMs(), c.by_ms) << c.message;
+    EXPECT_GT(f.NowMs(), c.by_ms - 5000) << c.message;
+  }
+}
+
 TEST(DoorOutput, ColourGotoClearAndLineEndBytesWithAnsi) {
   DoorFixture f(/*remote=*/true);
   struct {

@@ -71,7 +71,7 @@ class TelnetNode:
 
     def __init__(self, root):
         self.root = root
-        recipe = readme_recipe("socat TCP-LISTEN:")
+        recipe = readme_recipe("socat -b ")
         for _attempt in range(5):
             self.port = free_port()
             line = recipe.replace("2323", str(self.port), 1).replace(

@@ -133,3 +133,42 @@ def test_split_screen_chat_and_the_game_screen_restored_at_both_ends():
         finally:
             pane.close()
             caller.hang_up()
+
+
+def test_after_chat_a_wider_callers_screen_is_the_screen_r_draws():
+    """On a caller's terminal of 100 columns the game screen repainted after chat is
+    the one the caller's R draws: every row is positioned, nothing relies on a wrap
+    at column 80."""
+    with tempfile.TemporaryDirectory() as root:
+        make_bbs(root)
+        caller = Caller(cols=100)
+        pane = SysopPane(binary("VEKOIL") + " VEKOIL.CFG", cwd=root,
+                         env={"VEKOIL_COM1": caller.path}, name="vekchat100%d" % os.getpid())
+        try:
+            caller.wait_for("Press a key to continue")
+            time.sleep(SETTLE)
+            caller.type("x")
+            caller.wait_for("Please Choose P, H, I, or Q")
+            time.sleep(SETTLE)
+            caller.type("p")
+            caller.wait_for("Your Choice >>")
+            pane.wait_for("Your Choice >>")
+            pane.keys("F10")
+            caller.wait_for(DIVIDER.strip())
+            pane.keys("-l", "hello wide terminal")
+            caller.wait_for("hello wide terminal")
+            pane.keys("Escape")
+            caller.wait_for("Your Choice >>")
+            wait_until(lambda: caller.pump(0.3) is False, "the caller's line quiet")
+            after_chat = list(caller.screen.display)
+            caller.type("r")
+            wait_until(lambda: caller.pump(0.3) is False, "the caller's line quiet")
+            after_r = list(caller.screen.display)
+            assert after_chat[:22] == after_r[:22]
+            assert after_chat[22][:78] == after_r[22][:78]
+            assert all(row[80:].strip() == "" for row in after_chat[:23]), after_chat
+            pane.keys("F9")
+            pane.wait_for("EXIT=0")
+        finally:
+            pane.close()
+            caller.hang_up()

@@ -148,3 +148,23 @@ def test_unreadable_drop_file_ends_the_door_before_it_writes(bbs_type, files, ta
             "\a\a■ ERROR reading from file: " + path + tail
         assert snapshot(root) == before
         assert not caller.pump(0.2), "the door sent the caller something"
+
+
+@pytest.mark.parametrize("port,reason", [
+    (5, "COM5 is no port of the door's (COM1 to COM4)"),
+    (1, "/nonexistent/tty: No such file or directory"),
+])
+def test_a_serial_port_that_does_not_open_says_why_and_fails(port, reason):
+    with tempfile.TemporaryDirectory() as root:
+        make_bbs(root)
+        with open(os.path.join(root, "drop", "door.sys"), "rb") as f:
+            lines = f.read().split(b"\r\n")
+        lines[0] = b"COM%d:" % port
+        with open(os.path.join(root, "drop", "door.sys"), "wb") as f:
+            f.write(b"\r\n".join(lines))
+        env = dict(os.environ, VEKOIL_COM1="/nonexistent/tty")
+        proc = subprocess.run([binary("VEKOIL"), "VEKOIL.CFG"], cwd=root, env=env,
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=20)
+        assert proc.returncode == 1
+        assert proc.stdout.decode("utf-8").strip("\r\n").endswith(
+            "\a\a■ ERROR: Unable to open the serial port: " + reason), proc.stdout

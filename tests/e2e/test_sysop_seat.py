@@ -8,6 +8,7 @@ import os
 import re
 import shutil
 import signal
+import socket
 import subprocess
 import tempfile
 import time
@@ -45,10 +46,11 @@ class Doors:
     def __init__(self):
         self.made, self.panes = [], []
 
-    def door(self, root, env=None):
+    def door(self, root, env=None, user=None):
         caller = Caller()
         cooked(caller._slave)
-        proc = subprocess.Popen([binary("VEKOIL"), "VEKOIL.CFG", "--stdio"], cwd=root,
+        cmd = [binary("VEKOIL"), "VEKOIL.CFG", "--stdio"]
+        proc = subprocess.Popen(cmd, cwd=root, user=user,
                                 stdin=caller._slave, stdout=caller._slave,
                                 stderr=subprocess.PIPE, env=env)
         caller.release_slave()
@@ -137,6 +139,7 @@ def test_the_sysop_watches_a_headless_node_takes_its_keys_and_chats(doors):
         pane.keys("Home")
         pane.wait_for("[F9] Quit Door")
         assert "[CTRL]+[]] Detach" in PaneView(pane).row(25)
+        assert "Drop To DOS" not in pane.capture()  # no such key at a seat
         pane.keys("Home")
         pane.wait_for("Time Left : 70")
 
@@ -357,8 +360,209 @@ def test_a_door_on_its_own_terminal_keeps_it_beside_the_seat(doors):
             seat.wait_for("[F9] Quit Door")
             local.wait_for("[F9] Quit Door")
             assert "Detach" not in local.capture()  # the detach key is the seat's alone
+            assert "[ALT]+[D] Drop To DOS" in local.capture()
             local.keys("F9")
             local.wait_for("EXIT=0")
             seat.wait_for("The session on node 1 has ended.")
         finally:
             caller.hang_up()
+
+
+HOSTILE_FRAME = (b"\x1b]0;TITLE SET BY seatevil\x07\x1b]52;c;aHVudGVyMg==\x07\x1b[?1049l"
+                 b"\x1b[2;1H\x1b[0;93;44m1 Trusted Caller\x1b[0m")
+
+
+def pane_state(pane):
+    """The pane's title and the tmux server's paste buffers (what OSC 52 would fill)."""
+    title = subprocess.run(pane.tmux + ["display", "-p", "-t", pane.name, "#{pane_title}"],
+                           capture_output=True, text=True).stdout.strip()
+    buffers = subprocess.run(pane.tmux + ["list-buffers"], capture_output=True, text=True).stdout
+    return title, buffers
+
+
+def fake_seat(root, log, user=None):
+    """A listener of `user` (root when None) on VEKSEAT/node1 that paints a title, a
+    clipboard write and a fake caller; it writes down what it is sent to `log`."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    cmd = ["/usr/bin/python3", os.path.join(here, "fake_seat.py"), root, "1", log,
+           HOSTILE_FRAME.hex()]
+    if user:
+        cmd = ["runuser", "-u", user, "--"] + cmd
+    proc = subprocess.Popen(cmd, stdout=subprocess.PIPE)
+    assert proc.stdout.readline() == b"listening\n"
+    return proc
+
+
+@pytest.mark.skipif(os.geteuid() != 0 or shutil.which("runuser") is None,
+                    reason="needs root and runuser to plant another user's seat")
+def test_root_watches_no_seat_another_user_planted_and_no_seat_sets_up_its_terminal(doors):
+    with tempfile.TemporaryDirectory() as base:
+        root = os.path.join(base, "bbs")
+        os.mkdir(root)
+        log = os.path.join(base, "listener.log")
+        open(log, "wb").close()
+        os.chmod(base, 0o755)
+        os.chmod(log, 0o666)
+
+        # The owner's own (fake) seat is watched, but only its text and colours reach
+        # the terminal: no title, no clipboard.
+        os.mkdir(os.path.join(root, "VEKSEAT"), 0o700)
+        own = fake_seat(root, log)
+        try:
+            pane = doors.seat(root)
+            pane.wait_for("1 Trusted Caller")
+            title, buffers = pane_state(pane)
+            assert "seatevil" not in title and buffers == "", (title, buffers)
+        finally:
+            own.kill()
+            own.wait()
+        shutil.rmtree(os.path.join(root, "VEKSEAT"))
+        open(log, "wb").close()
+
+        # A door directory others may write, VEKSEAT and its listener planted by nobody;
+        # then the same VEKSEAT in a door directory only root may write.
+        os.chmod(root, 0o777)
+        seats = os.path.join(root, "VEKSEAT")
+        subprocess.run(["runuser", "-u", "nobody", "--", "mkdir", "-m", "0700", seats], check=True)
+        planted = fake_seat(root, log, user="nobody")
+        try:
+            for mode, line in ((0o777, "the door directory may be written by other users"),
+                               (0o755, "VEKSEAT belongs to nobody (uid 65534), not to the door "
+                                       "directory's owner root (uid 0)")):
+                os.chmod(root, mode)
+                code, out, err = watch_list(root)
+                assert code == 1 and line in err and "Trusted" not in out, (out, err)
+                pane = doors.seat(root)
+                shown = pane.wait_for("EXIT=1")
+                assert "VEKOIL --watch: " + line in shown.replace("\n", ""), shown
+                pane.keys("hunter2", "Enter", "F9")
+                time.sleep(0.3)
+                title, buffers = pane_state(pane)
+                assert "seatevil" not in title and buffers == "", (title, buffers)
+            with open(log, "rb") as f:
+                assert f.read() == b""  # no watcher ever connected
+        finally:
+            planted.kill()
+            planted.wait()
+
+
+def test_a_linked_seat_directory_is_never_followed(doors):
+    with tempfile.TemporaryDirectory() as base:
+        other, mine = os.path.join(base, "other"), os.path.join(base, "mine")
+        for d in (other, mine):
+            os.mkdir(d)
+            make_bbs(d)
+        caller, proc = doors.door(other)
+        to_choice_line(caller)
+        assert node_row(watch_list(other)[1])
+        os.symlink(os.path.join(other, "VEKSEAT"), os.path.join(mine, "VEKSEAT"))
+        line = "VEKSEAT is a link or no directory; no seat is watched through it"
+        code, out, err = watch_list(mine)
+        assert code == 1 and line in err and "Jane" not in out, (out, err)
+        pane = doors.seat(mine)
+        assert "VEKOIL --watch: " + line in pane.wait_for("EXIT=1").replace("\n", "")
+        assert "free" in node_row(watch_list(other)[1])
+
+
+def stdio_door(doors, root, link, env):
+    """A door on the stdio link whose caller sits on a pseudo-terminal or a socket."""
+    if link == "pty":
+        return doors.door(root, env=env)
+    door_end, caller_end = socket.socketpair()
+    proc = subprocess.Popen([binary("VEKOIL"), "VEKOIL.CFG", "--stdio"], cwd=root,
+                            stdin=door_end, stdout=door_end, stderr=subprocess.PIPE, env=env)
+    door_end.close()
+    caller = Caller(fd=caller_end.fileno())
+    caller.sock = caller_end  # kept open as long as the caller
+    doors.made.append((caller, proc))
+    return caller, proc
+
+
+@pytest.mark.parametrize("link", ["pty", "socket"])
+def test_the_sysops_keys_act_at_once_while_a_caller_stops_reading_a_listing(doors, link):
+    """F7 and F9 at the seat while the door waits for a caller who stopped reading a
+    non-stop listing: F7 on the status rows at once, F9 ends the door with exit code 0
+    and the files F9 leaves at the main menu."""
+    left, taken = [], {}
+    for listing in (False, True):
+        with tempfile.TemporaryDirectory() as root:
+            make_bbs(root)
+            write_help_file(root, lines=9000)
+            caller, proc = stdio_door(doors, root, link, faketime_env("2027-01-04 10:00:00"))
+            answer(caller, "Press a key to continue", "x")
+            caller.wait_for("Please Choose P, H, I, or Q")
+            pane = doors.seat(root)
+            pane.wait_for("Please Choose P, H, I, or Q")
+            if listing:
+                answer(caller, "Please Choose P, H, I, or Q", "i")
+                caller.wait_for("]onstop")
+                caller.pump(0.3)
+                assert "instructions" in node_row(watch_list(root)[1])
+                # Non-stop, and the caller reads no more: the line fills and the door
+                # waits on it.
+                os.write(caller.master, b"n")
+                time.sleep(3)
+                assert proc.poll() is None
+                start = time.time()
+                pane.keys("F7")
+                pane.wait_for("Time Left : 65", timeout=10)
+                taken["F7"] = time.time() - start
+            start = time.time()
+            pane.keys("F9")
+            code = proc.wait(timeout=10)
+            taken["F9" if listing else "F9 at the menu"] = time.time() - start
+            assert code == 0, proc.stderr.read()
+            assert proc.stderr.read() == b""
+            pane.wait_for("The session on node 1 has ended.")
+            left.append(door_files(root))
+    assert left[0] == left[1]
+    print("%s link: F7 shown after %.2f s, the door ended %.2f s after F9" %
+          (link, taken["F7"], taken["F9"]))
+    # Before, the keys waited for the caller to read again (minutes); the figures
+    # themselves are printed above.
+    assert taken["F7"] < 3 and taken["F9"] < 3, taken
+
+
+@pytest.mark.skipif(os.geteuid() != 0 or shutil.which("runuser") is None,
+                    reason="needs root and runuser to run doors as two users")
+def test_a_door_run_as_root_leaves_the_owners_seats_working(doors):
+    with tempfile.TemporaryDirectory() as base:
+        os.chmod(base, 0o755)
+        root = os.path.join(base, "bbs")
+        os.mkdir(root)
+        make_bbs(root)
+        subprocess.run(["chown", "-R", "nobody", root], check=True)
+        seats = os.path.join(root, "VEKSEAT")
+
+        # As root: no seat in the owner's directory, said once.
+        caller, proc = doors.door(root)
+        answer(caller, "Press a key to continue", "x")
+        caller.wait_for("Please Choose P, H, I, or Q")
+        assert not os.path.exists(seats)
+        proc.kill()
+        proc.wait()
+        said = proc.stderr.read().decode()
+        line = ("VEKOIL: no sysop seat: the door runs as root (uid 0), the door directory "
+                "belongs to nobody (uid 65534); run the door as its owner to have a seat")
+        assert said.count(line) == 1, said
+        # What an earlier root run left: its own VEKSEAT. (The data files root's run made
+        # go back to their owner; the seats are what is looked at here.)
+        os.mkdir(seats, 0o700)
+        open(os.path.join(seats, "node1.lock"), "w").close()
+        for name in os.listdir(root):
+            if name != "VEKSEAT":
+                os.chown(os.path.join(root, name), 65534, -1)
+
+        # The owner's door moves it aside and keeps its seat; its user watches.
+        caller, proc = doors.door(root, user="nobody")
+        answer(caller, "Press a key to continue", "x")
+        caller.wait_for("Please Choose P, H, I, or Q")
+        code, out, err = watch_list(root, user="nobody")
+        assert code == 0 and "Jane Caller" in (node_row(out) or ""), (out, err)
+        assert os.stat(seats).st_uid == 65534
+        assert os.stat(os.path.join(root, "VEKSEAT.root")).st_uid == 0
+        proc.kill()
+        proc.wait()
+        said = proc.stderr.read().decode()
+        assert said.count("VEKOIL: VEKSEAT was root (uid 0)'s (a door ran as that user); moved "
+                          "aside to VEKSEAT.root for that user to remove") == 1, said

@@ -66,6 +66,15 @@ bool ScriptedKeyboard::KeyWaiting() { return Ready(queue_, clock_); }
 
 uint8_t ScriptedKeyboard::ReadKey() { return Ready(queue_, clock_) ? Pop(queue_) : 0; }
 
+void FakeLine::ComSendBytes(std::string_view bytes) {
+  for (int64_t waited = 0; clock_.MonotonicMs() < stalled_until_ms; waited += 55) {
+    if (SendsAbandoned() || waited >= 118000) return;  // the rest is dropped
+    clock_.SleepMs(55);
+    SendWaited();
+  }
+  SerialLine::ComSendBytes(bytes);
+}
+
 void FakeLine::Type(std::string_view bytes, int64_t at_ms) { Push(queue_, clock_, bytes, at_ms); }
 
 bool FakeLine::ComDataWaiting() { return Ready(queue_, clock_); }

@@ -69,6 +69,11 @@ class FakeLine : public SerialLine {
     if (speed != 0) speed_ = speed;
   }
   void ComSendByte(uint8_t byte) override { sent.push_back(static_cast<char>(byte)); }
+  // Until the clock reaches `stalled_until_ms`, the caller reads nothing: a
+  // send waits (55 ms at a time, the wait hook called each time) until
+  // then, until it is abandoned, or until its two minutes are spent.
+  void ComSendBytes(std::string_view bytes) override;
+  int64_t stalled_until_ms = -1;
   bool ComDataWaiting() override;
   uint8_t ComReadByte() override;
   bool CarrierPresent() override;

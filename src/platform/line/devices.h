@@ -52,14 +52,25 @@ class SerialLine {
   // While the line paces sends (it has shown itself slow), the bytes it
   // takes in a frame time; 0 while it takes what it can.
   virtual size_t PacedBytes() const { return 0; }
+  // With `on`, a send the line does not take at once is not waited for: the
+  // rest of it is dropped (the sysop's key ends the waiting send, or the
+  // door is ending); off again, sends wait as before.
+  virtual void AbandonSends(bool on) { abandoned_ = on; }
+  // When the line last took bytes (monotonic milliseconds); -1 before it
+  // took any.
+  virtual int64_t LastTookMs() const { return last_took_ms_; }
 
  protected:
   void SendWaited() {
     if (send_wait_) send_wait_();
   }
+  bool SendsAbandoned() const { return abandoned_; }
+  void NoteTook(int64_t now_ms) { last_took_ms_ = now_ms; }
 
  private:
   std::function<void()> send_wait_;
+  bool abandoned_ = false;
+  int64_t last_took_ms_ = -1;
 };
 
 }  // namespace vek

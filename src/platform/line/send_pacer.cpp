@@ -85,4 +85,39 @@ void SendPacer::Refused() {
   if (pace_ >= kFastPerFrame) paced_ = false;
 }
 
+size_t QueueLimit::Room(size_t queued) {
+  const int64_t now = clock_.MonotonicMs();
+  // A second without a look: what is known of the caller's pace is old.
+  if (last_seen_ < 0 || now - last_seen_ > 1000) {
+    drained_ = {};
+    watching_since_ = now;
+    last_queued_ = queued;
+    sent_since_ = 0;
+  }
+  last_seen_ = now;
+  const size_t before = last_queued_ + sent_since_;
+  const size_t drained = before > queued ? before - queued : 0;
+  Bucket& b = drained_[static_cast<size_t>((now / kBucketMs) % kBuckets)];
+  const int64_t start = now / kBucketMs * kBucketMs;
+  if (b.start != start) b = Bucket{start, 0};
+  b.bytes += drained;
+  const bool ran_empty = queued == 0 && before > 0;
+  last_queued_ = queued;
+  sent_since_ = 0;
+  if (ran_empty) {
+    if (last_raise_ < 0 || now - last_raise_ >= kBucketMs) {
+      limit_ = std::min(limit_ * 2, kMaxBytes);
+      last_raise_ = now;
+    }
+  } else if (now - watching_since_ >= 1000) {
+    // A second's worth of what the caller took, never more than the limit.
+    size_t second = 0;
+    for (const Bucket& d : drained_) {
+      if (d.start > now - kBuckets * kBucketMs) second += d.bytes;
+    }
+    limit_ = std::clamp(second, kMinBytes, limit_);
+  }
+  return queued >= limit_ ? 0 : limit_ - queued;
+}
+
 }  // namespace vek

@@ -78,4 +78,42 @@ class SendPacer {
   std::array<Bucket, kBuckets> taken_{};
 };
 
+// Keeps what waits below the door (the unsent and unacknowledged bytes of
+// a TCP socket's send queue) to about a second of what the caller reads, so
+// the sysop's screens stay with the caller. The caller's pace is what left
+// the queue over the last second; whenever the queue ran empty while the
+// door had more to send, the door was the slower one and the limit doubles
+// (at most every kBucketMs), so the caller is never held up by it.
+class QueueLimit {
+ public:
+  static constexpr size_t kMinBytes = 512;
+  static constexpr size_t kStartBytes = 4096;
+  static constexpr size_t kMaxBytes = 1 << 20;
+
+  explicit QueueLimit(Clock& clock) : clock_(clock) {}
+
+  // `queued` bytes wait below now: how many more may go.
+  size_t Room(size_t queued);
+  // `bytes` went below.
+  void Sent(size_t bytes) { sent_since_ += bytes; }
+  size_t Limit() const { return limit_; }
+
+ private:
+  static constexpr int kBucketMs = 100;
+  static constexpr int kBuckets = 10;
+
+  Clock& clock_;
+  size_t limit_ = kStartBytes;
+  size_t last_queued_ = 0;
+  size_t sent_since_ = 0;
+  int64_t watching_since_ = -1;  // the start of the current run of observations
+  int64_t last_seen_ = -1;
+  int64_t last_raise_ = -1;
+  struct Bucket {
+    int64_t start = -1;
+    size_t bytes = 0;
+  };
+  std::array<Bucket, kBuckets> drained_{};
+};
+
 }  // namespace vek

@@ -73,8 +73,12 @@ TtySerialLine::TtySerialLine(Clock& clock) : clock_(clock), pacer_(clock) {}
 TtySerialLine::~TtySerialLine() { ComClose(); }
 
 void TtySerialLine::ComOpen(int port) {
-  if (fd_ >= 0 || port < 1 || port > 4) return;
+  if (fd_ >= 0) return;
   open_error_.clear();
+  if (port < 1 || port > 4) {
+    open_error_ = "COM" + std::to_string(port) + " is no port of the door's (COM1 to COM4)";
+    return;
+  }
   std::string path = ComDevicePath(port);
   int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
@@ -148,7 +152,9 @@ void TtySerialLine::WaitFor(short events, int ms) {
 // A hang-up or terminate signal ends the hold: the door is ending, and a
 // caller who held output and went silent must not keep it from its end.
 void TtySerialLine::WaitWhileHeld() {
-  while (receiver_.XoffHeld() && CarrierPresent() && !EndSignalPending()) WaitFor(POLLIN, kPollSliceMs);
+  while (receiver_.XoffHeld() && CarrierPresent() && !EndSignalPending() && !SendsAbandoned()) {
+    WaitFor(POLLIN, kPollSliceMs);
+  }
 }
 
 void TtySerialLine::RaiseDtr() {
@@ -171,7 +177,10 @@ void TtySerialLine::ComSendBytes(std::string_view bytes) {
       WaitWhileHeld();
       if (hung_up_) return {0, true};  // nobody to send to
       ssize_t n = write(fd_, rest.data(), rest.size());
-      if (n > 0) return {static_cast<size_t>(n), false};
+      if (n > 0) {
+        NoteTook(clock_.MonotonicMs());
+        return {static_cast<size_t>(n), false};
+      }
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
         if (errno == EIO) hung_up_ = true;
@@ -179,7 +188,7 @@ void TtySerialLine::ComSendBytes(std::string_view bytes) {
       }
       // The line holds the bytes back (CTS low or its buffer full); with
       // the carrier gone nobody will take them.
-      if (!CarrierPresent()) return {0, true};
+      if (!CarrierPresent() || SendsAbandoned()) return {0, true};
       return {};
     }
   };

@@ -46,7 +46,7 @@ class TtySerialLine : public SerialLine {
   int PollFd() const override { return fd_; }
   size_t PacedBytes() const override { return pacer_.PerFrame(); }
 
-  // Why the last ComOpen of a valid port left it closed ("device: reason"),
+  // Why the last ComOpen left the port closed ("device: reason", or a number outside 1-4),
   // or empty when it opened.
   const std::string& OpenError() const { return open_error_; }
 

@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <linux/sockios.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +21,9 @@ namespace {
 // How long one wait blocks before the budget and the hold are looked at
 // again: about one timer tick.
 constexpr int kPollSliceMs = 55;
+// The send buffer asked for on a socket whose queue cannot be measured (the
+// kernel doubles it, and keeps a minimum of its own).
+constexpr int kSmallSendBuffer = 2048;
 // Writes to a pipe or terminal go in pieces no larger than the space a
 // ready descriptor is sure to have, so a write never blocks for long.
 constexpr size_t kWritePiece = 512;
@@ -53,7 +59,7 @@ bool IsConnectedStreamSocket(int fd, std::string* why) {
 }
 
 StreamLine::StreamLine(int in_fd, int out_fd, Options options, Clock& clock)
-    : in_fd_(in_fd), out_fd_(out_fd), options_(options), clock_(clock), pacer_(clock) {}
+    : in_fd_(in_fd), out_fd_(out_fd), options_(options), clock_(clock), pacer_(clock), queue_limit_(clock) {}
 
 StreamLine::~StreamLine() { ComClose(); }
 
@@ -65,6 +71,22 @@ void StreamLine::ComOpen(int) {
   owed_.clear();
   in_socket_ = IsSocket(in_fd_);
   out_socket_ = IsSocket(out_fd_);
+  out_tcp_ = false;
+  if (out_socket_) {
+    // What waits below the door is what the sysop's screens run ahead of the
+    // caller: a TCP socket's queue is measured and kept short (SIOCOUTQ);
+    // any other socket gets a small send buffer.
+    int domain = 0;
+    socklen_t len = sizeof domain;
+    if (getsockopt(out_fd_, SOL_SOCKET, SO_DOMAIN, &domain, &len) == 0) {
+      int queued = 0;
+      out_tcp_ = (domain == AF_INET || domain == AF_INET6) && ioctl(out_fd_, SIOCOUTQ, &queued) == 0;
+      if (domain == AF_UNIX) {
+        int small = kSmallSendBuffer;
+        setsockopt(out_fd_, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+      }
+    }
+  }
   if (!out_socket_ && IsTerminal(out_fd_)) {
     std::string path = "/proc/self/fd/" + std::to_string(out_fd_);
     out_nonblocking_ = open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -144,7 +166,7 @@ void StreamLine::SendRaw(std::string_view bytes) {
       // While the caller holds output with XOFF and stays, nothing goes out;
       // a hang-up or terminate signal ends the hold, as the door is ending.
       Pull();
-      while (receiver_.XoffHeld() && !hung_up_ && !EndSignalPending()) {
+      while (receiver_.XoffHeld() && !hung_up_ && !EndSignalPending() && !SendsAbandoned()) {
         WaitFor(in_fd_, POLLIN, kPollSliceMs);
         SendWaited();
       }
@@ -152,7 +174,17 @@ void StreamLine::SendRaw(std::string_view bytes) {
       ssize_t n = -1;
       errno = EAGAIN;
       if (out_socket_) {
-        n = send(out_fd_, rest.data(), rest.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        size_t room = rest.size();
+        if (out_tcp_) {
+          int queued = 0;
+          if (ioctl(out_fd_, SIOCOUTQ, &queued) == 0) {
+            room = std::min(room, queue_limit_.Room(static_cast<size_t>(std::max(queued, 0))));
+          }
+        }
+        queue_full_ = room == 0;
+        if (queue_full_) errno = EAGAIN;
+        n = queue_full_ ? -1 : send(out_fd_, rest.data(), room, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0 && out_tcp_) queue_limit_.Sent(static_cast<size_t>(n));
       } else if (out_nonblocking_ >= 0) {
         n = write(out_nonblocking_, rest.data(), std::min(rest.size(), kWritePiece));
       } else {
@@ -164,17 +196,26 @@ void StreamLine::SendRaw(std::string_view bytes) {
         }
         if (ready > 0) n = write(out_fd_, rest.data(), std::min(rest.size(), kWritePiece));
       }
-      if (n > 0) return {static_cast<size_t>(n), false};
+      if (n > 0) {
+        NoteTook(clock_.MonotonicMs());
+        return {static_cast<size_t>(n), false};
+      }
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
         hung_up_ = true;  // EPIPE, EIO, a reset: the caller is gone
         return {0, true};
       }
+      if (SendsAbandoned()) return {0, true};  // not waited for: the rest is dropped
       return {};  // the far end has not taken what came before
     }
   };
   auto wait = [this] {
-    WaitFor(out_fd_, POLLOUT, kPollSliceMs);
+    // A socket kept short has room; the wait is for the caller to read.
+    if (queue_full_) {
+      WaitFor(in_fd_, POLLIN, kPollSliceMs);
+    } else {
+      WaitFor(out_fd_, POLLOUT, kPollSliceMs);
+    }
     SendWaited();
   };
   auto hold = [this](int ms) {

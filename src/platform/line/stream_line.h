@@ -76,6 +76,11 @@ class StreamLine : public SerialLine {
   // the output is not a terminal or could not be opened so.
   int out_nonblocking_ = -1;
   SendPacer pacer_;
+  // A TCP socket's send queue is kept to what the caller takes in about a
+  // second (out_tcp_); other sockets get a small send buffer instead.
+  bool out_tcp_ = false;
+  bool queue_full_ = false;  // the last write waited for the queue, not the buffer
+  QueueLimit queue_limit_;
   std::string owed_;  // telnet answers not sent yet
   ComReceiver receiver_;
   TelnetFilter telnet_;

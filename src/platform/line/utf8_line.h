@@ -50,6 +50,8 @@ class Utf8Line : public SerialLine {
     inner_.SetSendWaitHook(std::move(hook));
   }
   size_t PacedBytes() const override { return inner_.PacedBytes(); }
+  void AbandonSends(bool on) override { inner_.AbandonSends(on); }
+  int64_t LastTookMs() const override { return inner_.LastTookMs(); }
 
  private:
   // Decodes everything the inner line holds.

@@ -16,8 +16,31 @@ namespace {
 constexpr int kRequestMs = 2000;
 // How long a notice stays on the watcher's last row.
 constexpr int kNoticeMs = 4000;
-// Connections waiting for their request at most; further ones are turned away.
+// Connections waiting for their request at most; a newcomer beyond them
+// takes the place of the one that has waited longest.
 constexpr size_t kMaxPending = 8;
+// Key bytes the door has not taken yet, at most: more are dropped (and the
+// watcher told), so a flood never grows the door or holds it up.
+constexpr size_t kMaxTypedBytes = 512;
+// What one look at the watcher's socket reads at most.
+constexpr size_t kReadPerService = 64 * 1024;
+constexpr char kKeysDropped[] = "Keys dropped: the door has not read the ones before them yet.";
+
+std::string Errno(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+// The terminal device on process `pid`'s standard input, from /proc; empty
+// when it is none or cannot be read (another user's process).
+std::string ProcessTerminal(pid_t pid) {
+  std::string link = "/proc/" + std::to_string(pid) + "/fd/0";
+  char target[256];
+  ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+  if (n <= 0) return "";
+  std::string path(target, static_cast<size_t>(n));
+  const bool terminal = path.rfind("/dev/pts/", 0) == 0 || path.rfind("/dev/tty", 0) == 0 ||
+                        path.rfind("/dev/console", 0) == 0;
+  if (!terminal) return "";
+  return std::all_of(path.begin(), path.end(), [](char c) { return c > ' ' && c < 0x7F; }) ? path : "";
+}
 
 }  // namespace
 
@@ -89,9 +112,13 @@ void Seat::AcceptAll() {
     int fd = AcceptSeat(listen_fd_, uid, pid);
     if (fd < 0) return;
     // Only the door's own user (and root) may sit at its seat.
-    if ((uid != geteuid() && uid != 0) || pending_.size() >= kMaxPending) {
+    if (uid != geteuid() && uid != 0) {
       close(fd);
       continue;
+    }
+    if (pending_.size() >= kMaxPending) {
+      close(pending_.front().fd);
+      pending_.erase(pending_.begin());
     }
     pending_.push_back(Pending{fd, uid, pid, clock_.MonotonicMs(), {}});
   }
@@ -101,7 +128,7 @@ void Seat::ServePending() {
   int64_t now = clock_.MonotonicMs();
   for (size_t i = 0; i < pending_.size();) {
     Pending& p = pending_[i];
-    bool alive = ReadSeatBytes(p.fd, p.in);
+    bool alive = ReadSeatBytes(p.fd, p.in, kReadPerService);
     std::optional<SeatMessage> request = alive ? TakeSeatMessage(p.in) : std::nullopt;
     if (request) {
       Pending taken = std::move(p);
@@ -120,13 +147,10 @@ void Seat::ServePending() {
 
 bool Seat::Answer(Pending& p, const SeatMessage& request) {
   std::string reply;
-  // Who asks: the process the kernel names, and the terminal it says it runs on.
+  // Who asks: the process the kernel names, and the terminal /proc gives
+  // its standard input (never what the request says).
   std::string who = "pid " + std::to_string(p.pid);
-  const std::string& tty = request.payload;
-  if (!tty.empty() && tty.size() <= 64 &&
-      std::all_of(tty.begin(), tty.end(), [](char c) { return c > ' ' && c < 0x7F; })) {
-    who += " on " + tty;
-  }
+  if (std::string tty = ProcessTerminal(p.pid); !tty.empty()) who += " on " + tty;
   switch (request.type) {
     case seat_msg::kList: {
       std::string status = options_.status ? options_.status() : "";
@@ -161,13 +185,19 @@ bool Seat::Answer(Pending& p, const SeatMessage& request) {
 }
 
 void Seat::ReadWatcher() {
-  if (!ReadSeatBytes(watcher_fd_, in_)) {
+  if (!ReadSeatBytes(watcher_fd_, in_, kReadPerService)) {
     Drop("");
     return;
   }
   while (std::optional<SeatMessage> m = TakeSeatMessage(in_)) {
     if (m->type == seat_msg::kKeys) {
-      keys_.Feed(m->payload, clock_.MonotonicMs());
+      if (typed_bytes_ + m->payload.size() > kMaxTypedBytes) {
+        notice_ = kKeysDropped;
+        notice_until_ = clock_.MonotonicMs() + kNoticeMs;
+        continue;
+      }
+      typed_bytes_ += m->payload.size();
+      typed_.push_back(std::move(m->payload));
     } else if (m->type == seat_msg::kSize) {
       int cols = 0;
       int rows = 0;
@@ -219,18 +249,32 @@ void Seat::Drop(std::string_view reason) {
   // Keys the watcher typed before it went are still the sysop's.
 }
 
+void Seat::FeedTyped(int64_t now) {
+  // One terminal read at a time, and only once the decoder has given out
+  // what came before: a sequence is never cut, and what waits stays bounded.
+  while (!keys_.KeyWaiting() && keys_.MsUntilTimeout(now) < 0 && !typed_.empty()) {
+    typed_bytes_ -= typed_.front().size();
+    keys_.Feed(typed_.front(), now);
+    typed_.pop_front();
+  }
+}
+
 bool Seat::KeyWaiting() {
   Service();
-  keys_.Tick(clock_.MonotonicMs());
-  // The refused key goes no further: its notice is shown instead.
-  while (options_.refused_scan != 0 && keys_.KeyWaiting()) {
+  const int64_t now = clock_.MonotonicMs();
+  keys_.Tick(now);
+  for (;;) {
+    FeedTyped(now);
+    if (!keys_.KeyWaiting()) return false;
+    // The refused key goes no further: its notice is shown instead.
     KeyDecoder copy = keys_;
-    if (copy.ReadKey() != 0 || copy.ReadKey() != options_.refused_scan) break;
+    if (options_.refused_scan == 0 || copy.ReadKey() != 0 || copy.ReadKey() != options_.refused_scan) {
+      return true;
+    }
     keys_ = copy;
     notice_ = options_.refused_notice;
-    notice_until_ = clock_.MonotonicMs() + kNoticeMs;
+    notice_until_ = now + kNoticeMs;
   }
-  return keys_.KeyWaiting();
 }
 
 uint8_t Seat::ReadKey() {
@@ -295,6 +339,20 @@ std::string Seat::Notice(TermSize size) {
 }
 
 void Seat::Overlay(Frame& frame) {
+  // The refused key's label goes: the seat offers no such key.
+  const std::string& label = options_.refused_label;
+  for (int row = ScreenBuffer::kRows - 1; !label.empty() && row <= ScreenBuffer::kRows; ++row) {
+    for (int col = 1; col + static_cast<int>(label.size()) - 1 <= ScreenBuffer::kCols; ++col) {
+      bool match = true;
+      for (size_t i = 0; i < label.size() && match; ++i) {
+        match = frame.At(col + static_cast<int>(i), row).ch == static_cast<uint8_t>(label[i]);
+      }
+      if (!match) continue;
+      for (size_t i = 0; i < label.size(); ++i) {
+        frame.cells[(row - 1) * ScreenBuffer::kCols + (col - 1 + static_cast<int>(i))].ch = ' ';
+      }
+    }
+  }
   const int len = static_cast<int>(options_.hint.size());
   if (len == 0 || len + 2 > ScreenBuffer::kCols) return;
   // The rightmost run of blank cells in one colour with room for the hint

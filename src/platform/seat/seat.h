@@ -13,6 +13,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -44,6 +45,8 @@ class Seat : public LocalKeyboard, public ScreenOutput {
     // watcher sees instead (the DOS shell has no terminal at a seat).
     uint8_t refused_scan = 0;
     std::string refused_notice;
+    // That key's label on the status rows, left out of the seat's frames.
+    std::string refused_label;
     // The hint a watcher sees on the status rows (the detach key), where
     // they leave room for it.
     std::string hint;
@@ -99,6 +102,8 @@ class Seat : public LocalKeyboard, public ScreenOutput {
   // A newcomer's request; true when it became the watcher.
   bool Answer(Pending& p, const SeatMessage& request);
   void ReadWatcher();
+  // Hands the decoder the next terminal reads the watcher sent.
+  void FeedTyped(int64_t now);
   void WriteOut();
   void Drop(std::string_view reason);
   int MsUntilFrame() const;
@@ -120,6 +125,8 @@ class Seat : public LocalKeyboard, public ScreenOutput {
   bool lost_ = true;
   TermSize size_{};
   KeyDecoder keys_;
+  std::deque<std::string> typed_;  // the watcher's key messages not yet decoded
+  size_t typed_bytes_ = 0;
   std::string notice_;
   int64_t notice_until_ = 0;
 };

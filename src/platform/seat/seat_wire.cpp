@@ -4,12 +4,14 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace vek {
@@ -50,6 +52,16 @@ bool PeerOf(int fd, uid_t& uid, pid_t& pid) {
   return true;
 }
 
+std::string UserName(uid_t uid) {
+  passwd pw{};
+  passwd* found = nullptr;
+  char buf[1024];
+  if (getpwuid_r(uid, &pw, buf, sizeof buf, &found) == 0 && found != nullptr) {
+    return std::string(found->pw_name) + " (uid " + std::to_string(uid) + ")";
+  }
+  return "uid " + std::to_string(uid);
+}
+
 }  // namespace
 
 void AppendSeatMessage(std::string& out, char type, std::string_view payload) {
@@ -75,6 +87,36 @@ int OpenSeatDirectory(std::string* why) {
     if (why != nullptr) *why = std::move(text);
     return -1;
   };
+  // The seats are kept by the user the door directory belongs to: a door of
+  // anyone else (root among them) makes none, so it never leaves the owner's
+  // doors a seat directory they cannot use.
+  struct stat here {};
+  if (stat(".", &here) != 0) return fail(Errno("the door directory"));
+  const uid_t me = geteuid();
+  if (here.st_uid != me) {
+    return fail("the door runs as " + UserName(me) + ", the door directory belongs to " +
+                UserName(here.st_uid) + "; run the door as its owner to have a seat");
+  }
+  // A VEKSEAT of another user (left by a door that ran as root) or no
+  // directory is moved aside, and a fresh one made.
+  struct stat old {};
+  if (lstat(kSeatDirectory, &old) == 0 && (!S_ISDIR(old.st_mode) || old.st_uid != me)) {
+    const std::string base = std::string(kSeatDirectory) + "." +
+                             (old.st_uid == 0 ? std::string("root") : "uid" + std::to_string(old.st_uid));
+    std::string aside = base;
+    struct stat taken {};
+    for (int n = 2; n <= 9 && lstat(aside.c_str(), &taken) == 0; ++n) aside = base + std::to_string(n);
+    if (rename(kSeatDirectory, aside.c_str()) != 0) {
+      return fail(std::string(kSeatDirectory) + " belongs to " + UserName(old.st_uid) +
+                  " and cannot be moved aside (" + std::strerror(errno) + "); remove it as " +
+                  (old.st_uid == 0 ? std::string("root") : UserName(old.st_uid)) +
+                  " (rm -r VEKSEAT in the door directory)");
+    }
+    if (why != nullptr) {
+      *why = std::string(kSeatDirectory) + " was " + UserName(old.st_uid) +
+             "'s (a door ran as that user); moved aside to " + aside + " for that user to remove";
+    }
+  }
   if (mkdir(kSeatDirectory, 0700) != 0 && errno != EEXIST) return fail(Errno(kSeatDirectory));
   int fd = open(kSeatDirectory, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return fail(Errno(kSeatDirectory));
@@ -83,15 +125,63 @@ int OpenSeatDirectory(std::string* why) {
     close(fd);
     return fail(Errno(kSeatDirectory));
   }
-  if (st.st_uid != geteuid()) {
+  if (st.st_uid != me) {
     close(fd);
     return fail(std::string(kSeatDirectory) + " belongs to another user");
   }
-  if ((st.st_mode & 077) != 0 && fchmod(fd, 0700) != 0) {
+  if ((st.st_mode & 07777) != 0700 && fchmod(fd, 0700) != 0) {
     close(fd);
     return fail(Errno(kSeatDirectory));
   }
   return fd;
+}
+
+int OpenWatchedSeats(uid_t& owner, std::string* why) {
+  auto fail = [why](std::string text) {
+    if (why != nullptr) *why = std::move(text);
+    return -1;
+  };
+  struct stat here {};
+  if (stat(".", &here) != 0) return fail(Errno("the door directory"));
+  owner = here.st_uid;
+  const uid_t me = geteuid();
+  if (me != owner && me != 0) return fail("the seats belong to another user");
+  if (me == 0 && (here.st_mode & 022) != 0) {
+    return fail("the door directory may be written by other users than its owner " +
+                UserName(owner) + "; root watches no seat there (chmod go-w it first)");
+  }
+  int dir = open(kSeatDirectory, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dir < 0) {
+    if (errno == EACCES) return fail("the seats belong to another user");
+    if (errno == ELOOP || errno == ENOTDIR) {
+      return fail(std::string(kSeatDirectory) + " is a link or no directory; no seat is watched through it");
+    }
+    return fail("no door runs in this directory");
+  }
+  struct stat st {};
+  if (fstat(dir, &st) != 0) {
+    close(dir);
+    return fail(Errno(kSeatDirectory));
+  }
+  if (st.st_uid != owner) {
+    close(dir);
+    std::string text = std::string(kSeatDirectory) + " belongs to " + UserName(st.st_uid) +
+                       ", not to the door directory's owner " + UserName(owner) +
+                       "; no seat in it is watched";
+    if (st.st_uid == 0) {
+      text += " (a door ran as root: remove " + std::string(kSeatDirectory) +
+              " as root, or start the owner's door, which replaces it)";
+    }
+    return fail(text);
+  }
+  if ((st.st_mode & 07777) != 0700) {
+    close(dir);
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    return fail(std::string(kSeatDirectory) + " has mode " + mode +
+                ", not 0700; no seat in it is watched");
+  }
+  return dir;
 }
 
 int ConnectSeat(int node, std::string* why) {
@@ -99,11 +189,9 @@ int ConnectSeat(int node, std::string* why) {
     if (why != nullptr) *why = std::move(text);
     return -1;
   };
-  int dir = open(kSeatDirectory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) {
-    if (errno == EACCES) return fail("the seats belong to another user");
-    return fail("no door runs in this directory");
-  }
+  uid_t owner = 0;
+  int dir = OpenWatchedSeats(owner, why);
+  if (dir < 0) return -1;
   // Not blocking: a door too busy to take connections must not hold the
   // watcher up.
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -117,8 +205,6 @@ int ConnectSeat(int node, std::string* why) {
     return connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
   });
   int saved = errno;
-  struct stat st {};
-  const bool dir_known = fstat(dir, &st) == 0;
   close(dir);
   if (r != 0) {
     close(fd);
@@ -126,15 +212,16 @@ int ConnectSeat(int node, std::string* why) {
     if (saved == EAGAIN) return fail("node " + std::to_string(node) + " does not answer");
     return fail("node " + std::to_string(node) + " is not running");
   }
-  // The sysop's keys go only to a door of the user the seats belong to: the
-  // watcher's own, or any when root watches. A seat directory others may
-  // write to, or a listener of another user, could be someone else's trap.
+  // The sysop's keys go only to a door of the user the door directory
+  // belongs to; a listener of anyone else could be someone's trap.
   uid_t peer = 0;
   pid_t peer_pid = 0;
-  if (!dir_known || (st.st_mode & 022) != 0 || (st.st_uid != geteuid() && geteuid() != 0) ||
-      !PeerOf(fd, peer, peer_pid) || peer != st.st_uid) {
+  const bool known = PeerOf(fd, peer, peer_pid);
+  if (!known || peer != owner) {
     close(fd);
-    return fail("the seat belongs to another user");
+    return fail("node " + std::to_string(node) + "'s seat is served by " +
+                (known ? UserName(peer) : std::string("an unknown user")) +
+                ", not by the door directory's owner " + UserName(owner) + "; not watched");
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
@@ -142,11 +229,16 @@ int ConnectSeat(int node, std::string* why) {
 
 std::vector<int> SeatNodes(std::string* why) {
   std::vector<int> nodes;
-  DIR* d = opendir(kSeatDirectory);
+  uid_t owner = 0;
+  std::string failed;
+  int dir = OpenWatchedSeats(owner, &failed);
+  if (dir < 0) {
+    if (why != nullptr && failed != "no door runs in this directory") *why = failed;
+    return nodes;
+  }
+  DIR* d = fdopendir(dir);
   if (d == nullptr) {
-    if (why != nullptr && (errno == EACCES || errno == EPERM)) {
-      *why = "the seats belong to another user";
-    }
+    close(dir);
     return nodes;
   }
   while (dirent* e = readdir(d)) {
@@ -162,6 +254,12 @@ std::vector<int> SeatNodes(std::string* why) {
   closedir(d);
   std::sort(nodes.begin(), nodes.end());
   return nodes;
+}
+
+std::string PrintableText(std::string_view text) {
+  std::string out;
+  for (char c : text) out.push_back(c >= ' ' && c < 0x7F ? c : '?');
+  return out;
 }
 
 std::string TerminalName(int fd) {
@@ -209,11 +307,12 @@ ssize_t SendSeatBytes(int fd, std::string_view bytes) {
   return -1;
 }
 
-bool ReadSeatBytes(int fd, std::string& into) {
-  for (;;) {
+bool ReadSeatBytes(int fd, std::string& into, size_t limit) {
+  for (size_t read = 0; read < limit;) {
     char buf[4096];
-    ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+    ssize_t n = recv(fd, buf, std::min(sizeof buf, limit - read), MSG_DONTWAIT);
     if (n > 0) {
+      read += static_cast<size_t>(n);
       into.append(buf, static_cast<size_t>(n));
       if (into.size() > kMaxSeatPayload + 5) return false;
       continue;
@@ -221,6 +320,7 @@ bool ReadSeatBytes(int fd, std::string& into) {
     if (n == 0) return false;
     return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
   }
+  return true;  // the rest at the next look
 }
 
 std::optional<SeatMessage> SeatRequest(int fd, char type, std::string_view payload,

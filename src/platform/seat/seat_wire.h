@@ -12,7 +12,8 @@
 // Messages on the socket are a type byte, a 4-byte little-endian length and
 // the payload. The watcher's first message is its request: list (the
 // node's status), attach or take (the seat; the payload names the
-// watcher's terminal, and the kernel names its process). Then the door sends output frames and an end with its reason;
+// watcher's terminal, but the door names the holder by what the kernel
+// says: its process, and that process's terminal from /proc). Then the door sends output frames and an end with its reason;
 // the watcher sends keys as its terminal typed them and its size.
 #pragma once
 
@@ -57,11 +58,23 @@ std::optional<SeatMessage> TakeSeatMessage(std::string& in);
 // set to 0700 when it is this user's). A descriptor of it, or -1 and why.
 int OpenSeatDirectory(std::string* why);
 
-// Connects to node `node`'s seat in the door directory, or -1 and why.
+// The seat directory of the door directory (the working directory) as a
+// watcher may trust it: VEKSEAT opened without following a link, a real
+// directory of mode 0700 owned by the user the door directory belongs to
+// (`owner`), and the watcher that user or root; root watches no door
+// directory other users may write. A descriptor of it, or -1 and why.
+int OpenWatchedSeats(uid_t& owner, std::string* why);
+// Connects to node `node`'s seat in the trusted seat directory, its
+// listener a process of the door directory's owner, or -1 and why.
 int ConnectSeat(int node, std::string* why);
-// The nodes with a seat socket in the door directory, lowest first; none,
-// and why, when the directory is another user's.
+// The nodes with a seat socket in the trusted seat directory, lowest
+// first; none, and why, when the directory is not to be trusted (nothing
+// said when no door ever ran here).
 std::vector<int> SeatNodes(std::string* why = nullptr);
+
+// `text` with every byte outside printable ASCII as '?': what a door said
+// is shown on the watcher's terminal only this way.
+std::string PrintableText(std::string_view text);
 
 // The name of node `node`'s socket in the seat directory ("node3").
 std::string SeatSocketName(int node);
@@ -76,9 +89,9 @@ int AcceptSeat(int listen_fd, uid_t& uid, pid_t& pid);
 
 // Writes what the socket takes now, never blocking; -1 when the peer is gone.
 ssize_t SendSeatBytes(int fd, std::string_view bytes);
-// Reads what waits, never blocking; false when the peer has gone or sent
-// more than a message can hold.
-bool ReadSeatBytes(int fd, std::string& into);
+// Reads what waits, at most `limit` bytes, never blocking; false when the
+// peer has gone or sent more than a message can hold.
+bool ReadSeatBytes(int fd, std::string& into, size_t limit);
 
 // Sends the request and waits at most `timeout_ms` for the first reply;
 // what arrived after it lands in `rest`.

@@ -12,6 +12,29 @@
 
 namespace vek {
 
+// What of a seat's frame bytes reaches the watcher's terminal: text (UTF-8
+// without C1 controls), CR, LF, BS and BEL, cursor moves and saves
+// (CSI H f A B C D G d, ESC 7, ESC 8), erases (CSI J K), colours (CSI m)
+// and the cursor shown or hidden (CSI ?25h/l). Everything else is dropped
+// whole: titles, the clipboard and every other string sequence, modes, and
+// any CSI outside that list, so nothing a seat sends sets the terminal up.
+// Sequences split between frames are kept whole across calls.
+class FrameFilter {
+ public:
+  std::string Pass(std::string_view bytes);
+
+ private:
+  enum class State { kText, kEsc, kEscSkip, kCsi, kString, kStringEsc };
+  void EndCsi(char final, std::string& out);
+
+  State state_ = State::kText;
+  std::string seq_;        // the CSI's parameters so far
+  bool seq_bad_ = false;   // an intermediate or too many parameter bytes
+  size_t string_len_ = 0;  // bytes skipped in a string sequence
+  std::string utf8_;       // a UTF-8 character begun
+  int utf8_left_ = 0;
+};
+
 class WatchLink {
  public:
   // `seat_fd` is connected and its attach answered; `in_fd` and `out_fd`
@@ -36,10 +59,12 @@ class WatchLink {
   bool Receive(std::string& into) const;
   // What the terminal typed; empty when its input ended.
   std::optional<std::string> ReadTyped() const;
-  // Writes a frame to the terminal whole; false when it is gone.
-  bool Show(std::string_view bytes) const;
+  // Writes a frame to the terminal whole, through the filter; false when
+  // the terminal is gone.
+  bool Show(std::string_view bytes);
 
  private:
+  FrameFilter filter_;
   int seat_fd_;
   int in_fd_;
   int out_fd_;

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "platform/line/stream_line.h"
 #include "platform/line/telnet_filter.h"
@@ -92,10 +94,19 @@ TEST_F(SocketPair, AFloodOfRequestsIsAnsweredReadByRead) {
   std::string flood;
   for (int i = 0; i < 20000; ++i) flood += "\xff\xfd\x18";  // DO TERMINAL-TYPE, again and again
   Write(caller(), flood + "k");
+  // The caller reads the answers as they come (the door's socket keeps a
+  // small send buffer, so answers nobody reads would hold the door).
+  std::string answers;
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    while (!done) answers += ReadAvailable(caller(), 20);
+  });
   std::string keys;
   for (int i = 0; i < 200 && keys.empty(); ++i) keys = ReadLine(line);
+  done = true;
+  reader.join();
   EXPECT_EQ(keys, "k");
-  std::string answers = ReadAvailable(caller());
+  answers += ReadAvailable(caller());
   EXPECT_GT(answers.size(), 0u);
   EXPECT_LE(answers.size(), flood.size());
   for (size_t i = 0; i + 3 <= answers.size(); i += 3) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <limits>
 
 #include "support/fakes.h"
@@ -85,6 +87,50 @@ TEST(SendPacer, AFastLineThatPausesAndAnIdleOneAreNotPaced) {
   clock.Advance(SendPacer::kIdleMs);  // the door sent nothing for a second
   EXPECT_EQ(pacer.Allowance(), kAll);
   EXPECT_FALSE(pacer.Paced());
+}
+
+}  // namespace
+}  // namespace vek::test
+
+namespace vek::test {
+namespace {
+
+// A door that always has more to send, looking every 55 ms at a queue a
+// caller drains at `rate` bytes a second, for `seconds`; the fewest bytes
+// the caller found waiting after the first second (0: it waited for the door).
+size_t QueueAfter(QueueLimit& limit, FakeClock& clock, size_t rate, int seconds, size_t& queue) {
+  size_t fewest = SIZE_MAX;
+  for (int t = 0; t < seconds * 1000; t += 55) {
+    clock.Advance(55);
+    size_t want = rate * 55 / 1000;
+    if (t >= 1000) fewest = std::min(fewest, queue > want ? queue - want : 0);
+    size_t drained = std::min(queue, want);
+    queue -= drained;
+    size_t room = limit.Room(queue);
+    queue += room;
+    limit.Sent(room);
+  }
+  return fewest;
+}
+
+TEST(QueueLimit, KeepsAboutASecondOfWhatTheCallerReadsAndNeverHoldsAFastOneUp) {
+  for (size_t rate : {960, 3840, 9600, 115200}) {
+    FakeClock clock;
+    QueueLimit limit(clock);
+    size_t queue = 0;
+    EXPECT_GT(QueueAfter(limit, clock, rate, 10, queue), 0u) << rate;  // never waits
+    EXPECT_LE(queue, rate * 12 / 10 + QueueLimit::kMinBytes) << rate;  // about a second
+  }
+  // A caller faster than any limit: the queue runs empty, the limit doubles to its most.
+  FakeClock clock;
+  QueueLimit limit(clock);
+  size_t queue = 0;
+  QueueAfter(limit, clock, 100 * 1000 * 1000, 5, queue);
+  EXPECT_EQ(limit.Limit(), QueueLimit::kMaxBytes);
+  // A caller who stops reading: nothing more goes below.
+  size_t before = queue;
+  QueueAfter(limit, clock, 0, 5, queue);
+  EXPECT_EQ(queue, before);
 }
 
 }  // namespace

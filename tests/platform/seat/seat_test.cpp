@@ -2,6 +2,7 @@
 // directory: requests answered, keys taken, frames paced, a stalled watcher
 // dropped, and the message framing itself.
 #include "platform/seat/seat.h"
+#include "platform/seat/watch_link.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/fakes.h"
 #include "support/temp_dir.h"
@@ -37,6 +39,17 @@ std::string Message(char type, std::string_view payload) {
 
 void SendAll(int fd, const std::string& bytes) {
   ASSERT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+}
+
+// How a seat names this test process: its pid, and its terminal when its
+// standard input is one (from /proc, whatever the request says).
+std::string ThisHolder() {
+  std::string who = "pid " + std::to_string(getpid());
+  char target[256];
+  ssize_t n = readlink("/proc/self/fd/0", target, sizeof target - 1);
+  std::string path = n > 0 ? std::string(target, static_cast<size_t>(n)) : "";
+  if (path.rfind("/dev/pts/", 0) == 0 || path.rfind("/dev/tty", 0) == 0) who += " on " + path;
+  return who;
 }
 
 Seat::Options NodeOptions(int node) {
@@ -114,7 +127,7 @@ TEST(Seat, ListAttachHoldTakeOverAndKeys) {
                      Message(seat_msg::kKeys, "a\x1b[21~"));
   ServiceUntil(seat, [&] { return seat.Attached(); });
   ASSERT_TRUE(seat.Attached());
-  const std::string first_holder = "pid " + std::to_string(getpid()) + " on /dev/tty1";
+  const std::string first_holder = ThisHolder();  // not the "/dev/tty1" it claims
   EXPECT_EQ(seat.Holder(), first_holder);
   EXPECT_TRUE(seat.Lost());  // a new terminal: drawn in full
   EXPECT_FALSE(seat.Lost());
@@ -146,8 +159,8 @@ TEST(Seat, ListAttachHoldTakeOverAndKeys) {
 
   int third = ConnectSeat(3, nullptr);
   SendAll(third, Message(seat_msg::kTake, ""));
-  const std::string third_holder = "pid " + std::to_string(getpid());
-  ServiceUntil(seat, [&] { return seat.Holder() == third_holder; });
+  const std::string third_holder = ThisHolder();
+  ServiceUntil(seat, [] { return false; });  // the take-over is answered
   EXPECT_EQ(seat.Holder(), third_holder);
   got.clear();
   while ((n = recv(first, buf, sizeof buf, MSG_DONTWAIT)) > 0) got.append(buf, static_cast<size_t>(n));
@@ -203,6 +216,48 @@ TEST(Seat, FramesArePacedAndAWatcherThatStopsReadingIsDropped) {
   close(fd);
 }
 
+// A flood of keys is bounded: what the door has not read beyond a few
+// hundred bytes is dropped and the watcher told; idle connections never keep
+// a list request out.
+TEST(Seat, AKeyFloodIsDroppedAndIdleConnectionsMakeRoom) {
+  InScratchDir here;
+  FakeClock clock;
+  Seat seat(clock, NodeOptions(7));
+  ASSERT_TRUE(seat.Open(nullptr));
+  int fd = ConnectSeat(7, nullptr);
+  std::string flood = Message(seat_msg::kAttach, "");
+  for (int i = 0; i < 200; ++i) flood += Message(seat_msg::kKeys, "abcdefghij");
+  SendAll(fd, flood);
+  ServiceUntil(seat, [&] { return seat.Attached(); });
+  ServiceUntil(seat, [] { return false; });
+  size_t keys = 0;
+  while (seat.KeyWaiting()) {
+    seat.ReadKey();
+    ++keys;
+  }
+  EXPECT_GE(keys, 100u);
+  EXPECT_LE(keys, 600u);
+  EXPECT_NE(seat.Notice(TermSize{80, 25}).find("Keys dropped"), std::string::npos);
+  // Once read, keys are taken again.
+  SendAll(fd, Message(seat_msg::kKeys, "z"));
+  ServiceUntil(seat, [&] { return seat.KeyWaiting(); });
+  EXPECT_EQ(seat.ReadKey(), 'z');
+
+  std::vector<int> idle;
+  for (int i = 0; i < 12; ++i) idle.push_back(ConnectSeat(7, nullptr));
+  ServiceUntil(seat, [] { return false; });
+  int lister = ConnectSeat(7, nullptr);
+  ASSERT_GE(lister, 0);
+  SendAll(lister, Message(seat_msg::kList, ""));
+  ServiceUntil(seat, [] { return false; });
+  char buf[512];
+  ssize_t n = recv(lister, buf, sizeof buf, MSG_DONTWAIT);
+  EXPECT_GT(n, 0);
+  close(lister);
+  for (int i : idle) close(i);
+  close(fd);
+}
+
 // A watcher that left while the door was busy is noticed before a newcomer
 // is answered: the newcomer gets the seat, not the name of one who has gone.
 TEST(Seat, AWatcherGoneMeanwhileHoldsNoSeat) {
@@ -218,7 +273,10 @@ TEST(Seat, AWatcherGoneMeanwhileHoldsNoSeat) {
   int second = ConnectSeat(4, nullptr);
   SendAll(second, Message(seat_msg::kAttach, "second"));
   seat.Service();  // both at once, as after a pause of the door
-  EXPECT_EQ(seat.Holder(), "pid " + std::to_string(getpid()) + " on second");
+  EXPECT_EQ(seat.Holder(), ThisHolder());
+  SendAll(second, Message(seat_msg::kKeys, "2"));
+  ServiceUntil(seat, [&] { return seat.KeyWaiting(); });
+  EXPECT_EQ(seat.ReadKey(), '2');  // the second one's keys: it holds the seat
   close(second);
 }
 
@@ -248,10 +306,12 @@ TEST(Seat, AKilledDoorsSocketIsTakenBackAtTheNodesNextStart) {
   close(fd);
 }
 
-// A listener the watcher cannot trust gets no keys: one in a seat directory
-// others may write to, or one of another user (as root: a child binds, takes
-// the nobody user, then listens, so the socket carries that user).
-TEST(Seat, AWatcherConnectsOnlyToADoorOfTheSeatsOwner) {
+// A listener the watcher cannot trust gets no keys: a seat directory
+// others may enter, a link to another door directory's seats, one of
+// another user, a door directory others may write (as root), and a
+// listener of another user (as root: a child binds, takes the nobody user,
+// then listens, so the socket carries that user).
+TEST(Seat, AWatcherConnectsOnlyToADoorOfTheDoorDirectorysOwner) {
   InScratchDir here;
   auto listener = [](const char* path) {
     int fd = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -262,16 +322,45 @@ TEST(Seat, AWatcherConnectsOnlyToADoorOfTheSeatsOwner) {
     return fd;
   };
   ASSERT_EQ(mkdir("VEKSEAT", 0700), 0);
-  ASSERT_EQ(chmod("VEKSEAT", 0777), 0);
-  int open_dir = listener("VEKSEAT/node5");
-  ASSERT_EQ(listen(open_dir, 1), 0);
+  int own = listener("VEKSEAT/node5");
+  ASSERT_EQ(listen(own, 1), 0);
   std::string why;
+  int fd = ConnectSeat(5, &why);
+  ASSERT_GE(fd, 0) << why;  // the owner's own seat
+  close(fd);
+
+  ASSERT_EQ(chmod("VEKSEAT", 0777), 0);
   EXPECT_LT(ConnectSeat(5, &why), 0);
-  EXPECT_EQ(why, "the seat belongs to another user");
-  close(open_dir);
+  EXPECT_EQ(why, "VEKSEAT has mode 0777, not 0700; no seat in it is watched");
+  EXPECT_TRUE(SeatNodes(&why).empty());
   ASSERT_EQ(chmod("VEKSEAT", 0700), 0);
 
-  if (geteuid() != 0) GTEST_SKIP() << "another user's listener needs root";
+  // Another door directory's seats through a link: never followed.
+  ASSERT_EQ(rename("VEKSEAT", "elsewhere"), 0);
+  ASSERT_EQ(symlink("elsewhere", "VEKSEAT"), 0);
+  EXPECT_LT(ConnectSeat(5, &why), 0);
+  EXPECT_EQ(why, "VEKSEAT is a link or no directory; no seat is watched through it");
+  why.clear();
+  EXPECT_TRUE(SeatNodes(&why).empty());
+  EXPECT_FALSE(why.empty());
+  ASSERT_EQ(unlink("VEKSEAT"), 0);
+  ASSERT_EQ(rename("elsewhere", "VEKSEAT"), 0);
+  close(own);
+
+  if (geteuid() != 0) GTEST_SKIP() << "other users' seats and listeners need root";
+  // VEKSEAT another user made: not the door directory owner's.
+  ASSERT_EQ(chown("VEKSEAT", 65534, 65534), 0);
+  EXPECT_LT(ConnectSeat(5, &why), 0);
+  EXPECT_NE(why.find("VEKSEAT belongs to "), std::string::npos) << why;
+  EXPECT_NE(why.find("(uid 65534), not to the door directory's owner"), std::string::npos) << why;
+  ASSERT_EQ(chown("VEKSEAT", 0, 0), 0);
+
+  // A door directory other users may write: root watches nothing there.
+  ASSERT_EQ(chmod(".", 0777), 0);
+  EXPECT_LT(ConnectSeat(5, &why), 0);
+  EXPECT_NE(why.find("may be written by other users"), std::string::npos) << why;
+  ASSERT_EQ(chmod(".", 0700), 0);
+
   int other = listener("VEKSEAT/node6");
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
@@ -285,12 +374,43 @@ TEST(Seat, AWatcherConnectsOnlyToADoorOfTheSeatsOwner) {
   char c;
   ASSERT_EQ(read(ready[0], &c, 1), 1);
   EXPECT_LT(ConnectSeat(6, &why), 0);
-  EXPECT_EQ(why, "the seat belongs to another user");
+  EXPECT_NE(why.find("node 6's seat is served by "), std::string::npos) << why;
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
   close(other);
   close(ready[0]);
   close(ready[1]);
+}
+
+// What a seat's frames may do to the watcher's terminal: draw, nothing else.
+TEST(FrameFilter, PassesCursorMovesColoursAndTextAndDropsEveryOtherSequence) {
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"\x1b[?25l\x1b[0m\x1b[H\x1b[2J", "\x1b[?25l\x1b[0m\x1b[H\x1b[2J"},
+      {"\x1b[3;7H\x1b[0;93;44mOil\x1b[5C\x1b[K\r\n\a", "\x1b[3;7H\x1b[0;93;44mOil\x1b[5C\x1b[K\r\n\a"},
+      {"\x1b" "7\x1b[25;1H\x1b[0;30;47mnote\x1b" "8", "\x1b" "7\x1b[25;1H\x1b[0;30;47mnote\x1b" "8"},
+      {"\xe2\x96\x88\xc2\xb0", "\xe2\x96\x88\xc2\xb0"},                 // glyphs in UTF-8
+      {"a\x1b]0;TITLE SET BY seatevil\x07" "b", "ab"},                  // a title
+      {"a\x1b]52;c;aHVudGVyMg==\x1b\\b", "ab"},                          // the clipboard
+      {"\x1bP+q544e\x1b\\\x1b_apc\x1b\\\x1b^pm\x1b\\", ""},            // DCS, APC, PM
+      {"\x1b[?1049h\x1b[?1000h\x1b[?2004h\x1b[4h\x1b[?25h", "\x1b[?25h"},  // modes
+      {"\x1b[6n\x1b[c\x1b[>c\x1b[21t\x1b[2 q\x1b[1;2r", ""},           // reports, the window
+      {"\x1b(0\x1b)B\x1b#8\x1b" "c\x0e\x0f\x05", ""},                  // charsets, reset
+      {"\xc2\x9b" "1m\xc2\x9d" "0;x\x07", "1m0;x\a"},                   // C1 controls in UTF-8
+      {"\x9b" "31m", "31m"},                                            // a lone C1 byte
+      {"\x1b[" + std::string(40, '1') + "m", ""},                       // a runaway parameter
+  };
+  for (const Case& c : cases) {
+    FrameFilter filter;
+    EXPECT_EQ(filter.Pass(c.in), c.out) << testing::PrintToString(c.in);
+  }
+  // A sequence split between frames stays dropped whole, and text after it flows.
+  FrameFilter split;
+  EXPECT_EQ(split.Pass("x\x1b]0;ti"), "x");
+  EXPECT_EQ(split.Pass("tle\x07y\x1b["), "y");
+  EXPECT_EQ(split.Pass("1;2Hz"), "\x1b[1;2Hz");
 }
 
 TEST(Seat, TheHintGoesWhereTheLastRowsAreBlank) {
