@@ -512,7 +512,8 @@ def test_the_sysops_keys_act_at_once_while_a_caller_stops_reading_a_listing(door
             code = proc.wait(timeout=10)
             taken["F9" if listing else "F9 at the menu"] = time.time() - start
             assert code == 0, proc.stderr.read()
-            assert proc.stderr.read() == b""
+            # The one line of a session ended without the caller's goodbye.
+            assert proc.stderr.read().endswith(b": ended by the sysop (F9)\n")
             pane.wait_for("The session on node 1 has ended.")
             left.append(door_files(root))
     assert left[0] == left[1]
