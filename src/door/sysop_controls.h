@@ -11,7 +11,7 @@
 
 namespace vek {
 
-class SysopControls : public SysopFunctionKeys {
+class SysopControls final : public SysopFunctionKeys {
  public:
   // Carries out the door's function keys from now on; `run_shell` runs the
   // command interpreter on the sysop's terminal (left empty, Alt+D only

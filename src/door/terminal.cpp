@@ -11,7 +11,6 @@ namespace vek {
 namespace {
 
 constexpr std::string_view kCarrierLost = "Loss of Carrier Detected!  Returning to BBS!";
-constexpr uint8_t kStatusAttr = 0x70;
 // The longest one idle wait blocks, so time limits are seen within a second.
 constexpr int kIdleSliceMs = 1000;
 // How often a pause looks at the carrier.

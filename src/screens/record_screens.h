@@ -14,7 +14,7 @@
 
 namespace vek {
 
-class RecordScreens : public RecordHost {
+class RecordScreens final : public RecordHost {
  public:
   explicit RecordScreens(Widgets& widgets) : widgets_(widgets) {}
 
