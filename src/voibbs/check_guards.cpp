@@ -20,9 +20,9 @@ void CheckBbsList(std::vector<CheckLine>& lines, const std::string& program_dir)
   if (OpenBbsList(file, path) != 0 || ReadBbsList(file, list) != 0) return;
   file.Close();
   const std::vector<std::string> faults = DuplicateBbsFaults(list);
-  for (const std::string& fault : faults) lines.push_back({false, fault});
+  for (const std::string& fault : faults) lines.push_back({CheckKind::kFail, fault});
   const int32_t bbss = static_cast<int32_t>(list.size()) - 1;
-  if (const std::string many = TooManyBbsFault(bbss); !many.empty()) lines.push_back({false, many});
+  if (const std::string many = TooManyBbsFault(bbss); !many.empty()) lines.push_back({CheckKind::kFail, many});
 }
 
 void CheckJobLock(std::vector<CheckLine>& lines, const std::string& program_dir) {
@@ -32,11 +32,11 @@ void CheckJobLock(std::vector<CheckLine>& lines, const std::string& program_dir)
   const ProcessState state = ReadProcessState(holder);
   const std::string head = "A VOIBBS job holds the lock on " + config + ": " + LockHolderText(holder);
   if (state.stopped) {
-    lines.push_back({false, head + "; stopped, it keeps every later job out until it is "
+    lines.push_back({CheckKind::kFail, head + "; stopped, it keeps every later job out until it is "
                                    "continued (kill -CONT " +
                                    std::to_string(holder) + ") or ended"});
   } else {
-    lines.push_back({true, head});
+    lines.push_back({CheckKind::kOk, head});
   }
 }
 
@@ -70,7 +70,7 @@ void CheckSharedDirectories(std::vector<CheckLine>& lines, const LeagueConfig& c
     // A job of another BBS working in it now.
     const int holder = LockHolder(path);
     if (holder > 0 && ResolvedDirectory(ProcessDirectory(holder)) != own_real) {
-      lines.push_back({false, where + " is locked by another BBS's job: " + LockHolderText(holder)});
+      lines.push_back({CheckKind::kFail, where + " is locked by another BBS's job: " + LockHolderText(holder)});
       shared = true;
     }
     if (DirectoryHolds(program_dir, path)) continue;  // inside the program directory
@@ -85,7 +85,7 @@ void CheckSharedDirectories(std::vector<CheckLine>& lines, const LeagueConfig& c
         const std::string their_path = WorkingDirectoryPath(other, *their);
         if (!ResolvedDirectory(their_path).empty() &&
             (DirectoryHolds(path, their_path) || DirectoryHolds(their_path, path))) {
-          lines.push_back({false, where + " overlaps line " + std::to_string(their_line) + " (" +
+          lines.push_back({CheckKind::kFail, where + " overlaps line " + std::to_string(their_line) + " (" +
                                       *their + ") of the BBS in " + other +
                                       ": two BBSs would empty and fill each other's files"});
           shared = true;
@@ -97,7 +97,7 @@ void CheckSharedDirectories(std::vector<CheckLine>& lines, const LeagueConfig& c
   if (shared || outside.empty()) return;
   std::string list;
   for (size_t i = 0; i < outside.size(); ++i) list += (i > 0 ? ", " : "") + outside[i];
-  lines.push_back({true, std::string(kLeagueConfigName) + " line" + (outside.size() > 1 ? "s " : " ") +
+  lines.push_back({CheckKind::kOk, std::string(kLeagueConfigName) + " line" + (outside.size() > 1 ? "s " : " ") +
                              list + " outside the program directory: no other BBS's " +
                              kLeagueConfigName +
                              " found above them names them, and no other BBS's job works in "

@@ -95,9 +95,12 @@ def test_a_forged_origin_and_a_squatted_number_are_refused_over_the_mailers(exam
                            env=dict(os.environ, PATH=tel.SCRIPTS + ":/usr/bin:/bin"),
                            stdin=subprocess.DEVNULL, capture_output=True, text=True,
                            timeout=TIMEOUT)
-    assert check.returncode == 1
-    failing = [line[6:] for line in check.stdout.splitlines() if line.startswith("FAIL  ")]
-    assert failing == [
+    # WARN lines: the sysop looks at them, the next night runs all the same.
+    assert check.returncode == 0, check.stdout
+    warned = [line for line in check.stdout.splitlines() if not line.startswith("OK    ")]
+    assert all(line.startswith("WARN  ") for line in warned), check.stdout
+    warned = [line[6:] for line in warned]
+    assert warned == [
         "League message %s from 1:100/2 (as it says) was set aside by a night: refused, or its "
         "attachment never came (VOIBBS.LOG says which); delete it once read" %
         os.path.join(netmail, bad[0]),
