@@ -426,7 +426,7 @@ def test_night_part_failures_reach_the_scheduler(role, bbs, settings, conf, hisc
     assert laid.returncode == 0, laid.stderr
     if hiscores:
         write_high_scores(os.path.join(league, bbs), HighScores("07/01/26", table=TABLES[bbs]))
-    elif role == "node" and code == 2:
+    elif role == "node" and code == 4:
         os.remove(os.path.join(league, bbs, "HISCORE.DAT"))  # the door's file gone
     if conf:
         with open(os.path.join(league, bbs, "league-night.conf"), "a") as f:
