@@ -427,6 +427,43 @@ void ExplainMissingProgram(const MailContext& context, std::string_view name, in
   Explain(context, text);
 }
 
+// The messages of the netmail directory in the order of their files, but
+// those of one sender that carry a proof in the order of their serials: a
+// node catching up on several nights takes them as they were sent (the last
+// taken of one archive name is the one unpacked), and no earlier night's
+// message is refused as a replay for coming after a later one.
+std::vector<std::pair<std::string, NetmailMessage>> MessagesInSerialOrder(
+    const std::string& netmail_dir) {
+  std::vector<std::pair<std::string, NetmailMessage>> messages;
+  for (const std::string& file : MessageFiles(netmail_dir))
+    messages.emplace_back(file, ReadMessage(netmail_dir + file));
+  struct Slot {
+    size_t at;
+    uint64_t serial;
+  };
+  std::vector<std::pair<std::string, std::vector<Slot>>> by_sender;
+  for (size_t i = 0; i < messages.size(); ++i) {
+    const std::string* kludge = FirstLineWith(messages[i].second, "IBBS:");
+    const std::optional<CarriedProof> carried = FindProof(messages[i].second);
+    if (!kludge || !carried) continue;
+    const std::vector<std::string> fields = Fields(*kludge);
+    const std::string origin = fields.size() > 2 ? fields[2] : "";
+    auto sender = std::find_if(by_sender.begin(), by_sender.end(),
+                               [&](const auto& s) { return s.first == origin; });
+    if (sender == by_sender.end()) sender = by_sender.insert(by_sender.end(), {origin, {}});
+    sender->second.push_back({i, carried->serial});
+  }
+  for (auto& [origin, slots] : by_sender) {
+    std::vector<Slot> sorted = slots;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const Slot& a, const Slot& b) { return a.serial < b.serial; });
+    std::vector<std::pair<std::string, NetmailMessage>> moved;
+    for (const Slot& slot : sorted) moved.push_back(std::move(messages[slot.at]));
+    for (size_t k = 0; k < slots.size(); ++k) messages[slots[k].at] = std::move(moved[k]);
+  }
+  return messages;
+}
+
 }  // namespace
 
 std::string InProgramDir(const MailContext& context, const std::string& dir) {
@@ -441,11 +478,10 @@ bool ScanLeagueMail(const MailContext& context, const std::string& extension,
   ScanNotes notes;
   const std::string door = UpperCase(context.door_name);
   bool found = false;
-  for (const std::string& file : MessageFiles(context.netmail_dir)) {
+  for (auto& [file, message] : MessagesInSerialOrder(context.netmail_dir)) {
     const std::string path = context.netmail_dir + file;
     ClearWindow(context);
     ShowLine(context, "Message: " + file);
-    NetmailMessage message = ReadMessage(path);
     const std::string* kludge = FirstLineWith(message, "IBBS:");
     if (!kludge) continue;  // not league mail
     std::vector<std::string> fields = Fields(*kludge);
