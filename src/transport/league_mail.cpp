@@ -4,7 +4,7 @@
 
 #include "platform/files/ascii_case.h"
 #include "platform/files/files.h"
-#include "platform/files/work_dirs.h"
+#include "platform/guards/work_dirs.h"
 #include "transport/fido_address.h"
 #include "transport/file_moves.h"
 #include "transport/league_auth.h"

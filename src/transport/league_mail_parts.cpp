@@ -4,7 +4,7 @@
 
 #include "platform/files/ascii_case.h"
 #include "platform/files/files.h"
-#include "platform/files/link_guard.h"
+#include "platform/guards/link_guard.h"
 #include "transport/league_routes.h"
 #include "transport/mail_output.h"
 #include "transport/programs.h"

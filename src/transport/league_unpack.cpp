@@ -2,7 +2,7 @@
 
 #include "platform/files/ascii_case.h"
 #include "platform/files/files.h"
-#include "platform/files/work_dirs.h"
+#include "platform/guards/work_dirs.h"
 #include "transport/file_moves.h"
 #include "transport/league_mail_parts.h"
 #include "transport/league_routes.h"

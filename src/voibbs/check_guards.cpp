@@ -2,7 +2,7 @@
 
 #include "league/league_files.h"
 #include "platform/files/files.h"
-#include "platform/files/work_dirs.h"
+#include "platform/guards/work_dirs.h"
 #include "platform/process/process_info.h"
 #include "voibbs/bbs_list_faults.h"
 #include "voibbs/job_locks.h"
