@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 
 #include "platform/files/ascii_case.h"
 #include "platform/files/files.h"
@@ -168,10 +169,48 @@ void RefuseMessage(const MailContext& context, const std::string& message_path,
 // then the attachment and the message are deleted. On a link with a key the
 // message must carry a proof that holds for one of the files that may be
 // its attachment, with a serial above the last taken from that sender.
+// A proof of `key`'s sender that holds for one of the files that may be the
+// attachment `name`.
+std::vector<std::string>::const_iterator HoldingCandidate(
+    const MailContext& context, const LinkKey& key, const CarriedProof& carried,
+    const std::string& name, const std::vector<std::string>& candidates) {
+  const std::optional<FidoAddress> own = ParseFidoAddress(context.own_address);
+  // A file larger than any archive the league takes is not read for its proof.
+  return std::find_if(candidates.begin(), candidates.end(), [&](const std::string& c) {
+    return own && NamedFileSize(c) <= static_cast<int64_t>(kMaxArchiveTotalSize) &&
+           ProofHolds(key.key, key.address, *own, carried, name, c);
+  });
+}
+
+// The later messages of this scan (`later`, in the scan's order) from
+// `origin` naming the attachment `name`: the first whose proof, with a serial
+// above `serial`, holds for a file here; nullptr when none does. The sender
+// packed that archive again under its name before the earlier message's
+// file left (a hold downlink that missed nights gets one file for them all),
+// so the earlier message's proof holds for no file that came.
+const std::string* LaterMessageWithTheFile(
+    const MailContext& context, const LinkKey& key, uint64_t serial, const std::string& name,
+    const std::string& origin, const std::vector<std::string>& candidates,
+    std::span<const std::pair<std::string, NetmailMessage>> later) {
+  for (const auto& [file, message] : later) {
+    const std::string* kludge = FirstLineWith(message, "IBBS:");
+    const std::optional<CarriedProof> carried = FindProof(message);
+    if (!kludge || !carried || carried->serial <= serial) continue;
+    const std::vector<std::string> fields = Fields(*kludge);
+    if (fields.size() < 3 || !SameFidoAddress(fields[2], origin) ||
+        UpperCase(AttachmentName(message.subject)) != UpperCase(name))
+      continue;
+    if (HoldingCandidate(context, key, *carried, name, candidates) != candidates.end())
+      return &file;
+  }
+  return nullptr;
+}
+
 bool TakeLeagueMessage(const MailContext& context, const std::string& message_path,
                        const NetmailMessage& message, const std::string& name,
                        const std::string& origin, const LinkKey* key, ScanNotes& notes,
-                       std::vector<std::string>* taken) {
+                       std::vector<std::string>* taken,
+                       std::span<const std::pair<std::string, NetmailMessage>> later) {
   const std::vector<std::string> candidates = AttachmentCandidates(context, name);
   std::string source = candidates.empty() ? context.inbound_dir + name : candidates.front();
   std::string target = InProgramDir(context, context.inzip) + UpperCase(name);
@@ -208,14 +247,21 @@ bool TakeLeagueMessage(const MailContext& context, const std::string& message_pa
     return true;
   }
   if (key) {
-    const std::optional<FidoAddress> own = ParseFidoAddress(context.own_address);
-    // A file larger than any archive the league takes is not read for its proof.
-    auto holds = std::find_if(candidates.begin(), candidates.end(), [&](const std::string& c) {
-      return own && NamedFileSize(c) <= static_cast<int64_t>(kMaxArchiveTotalSize) &&
-             ProofHolds(key->key, key->address, *own, *carried, name, c);
-    });
+    auto holds = HoldingCandidate(context, *key, *carried, name, candidates);
     if (holds == candidates.end()) {
       notes.claimed.pop_back();
+      if (const std::string* newer = LaterMessageWithTheFile(context, *key, carried->serial, name,
+                                                            origin, candidates, later)) {
+        // Nothing of it is lost: the later message brings the archive.
+        ShowAndLog(context, "League message " + message_path + " from " + Printable(origin) +
+                                ": its archive " + Printable(name) +
+                                " was packed again by its sender before it came; the later "
+                                "message " + context.netmail_dir + *newer +
+                                " brings it: deleted");
+        DeleteIfExists(message_path);
+        ShowLine(context, "Killing: " + message_path);
+        return true;
+      }
       RefuseMessage(context, message_path, origin, name,
                     "its proof does not hold for " + Printable(name) +
                         (candidates.size() > 1 ? " nor for the other files of that name" : "") +
@@ -391,7 +437,10 @@ bool ScanLeagueMail(const MailContext& context, const std::string& extension,
   ScanNotes notes;
   const std::string door = UpperCase(context.door_name);
   bool found = false;
-  for (auto& [file, message] : MessagesInSerialOrder(context.netmail_dir)) {
+  const std::vector<std::pair<std::string, NetmailMessage>> messages =
+      MessagesInSerialOrder(context.netmail_dir);
+  for (size_t at = 0; at < messages.size(); ++at) {
+    const auto& [file, message] = messages[at];
     const std::string path = context.netmail_dir + file;
     ClearWindow(context);
     ShowLine(context, "Message: " + file);
@@ -425,7 +474,8 @@ bool ScanLeagueMail(const MailContext& context, const std::string& extension,
       continue;
     }
     // A refused message is no league mail for this BBS.
-    if (TakeLeagueMessage(context, path, message, name, origin, keys.For(origin), notes, taken))
+    if (TakeLeagueMessage(context, path, message, name, origin, keys.For(origin), notes, taken,
+                          std::span(messages).subspan(at + 1)))
       found = true;
   }
   SetAsideRefusedAttachments(context, notes);

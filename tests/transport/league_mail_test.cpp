@@ -256,6 +256,31 @@ TEST_F(LeagueMailTest, WithAKeyAnEarlierNightsMessageIsTakenBeforeALaterOneWhate
   PutMessage(4, {.subject = "HOST.VO", .proof = earlier});
   EXPECT_FALSE(ScanLeagueMail(context, "ZZ", nullptr));
   EXPECT_EQ(Names(Path("netmail")), (std::vector<std::string>{"4.BAD"}));
+  EXPECT_EQ(Names(Path("inbound")), (std::vector<std::string>{"HOST.BAD"}));
+  std::filesystem::remove(Path("netmail/4.BAD"));
+  std::filesystem::remove(Path("inbound/HOST.BAD"));
+
+  // A hold downlink's nights: the hub packed HOST.VO again each night before
+  // the file went, so the one file that came is the last night's. The
+  // earlier messages' proofs hold for no file, the last one's does: they
+  // are deleted, not refused, and the last is taken.
+  WriteFile(Path("inbound/HOST.VO"), "the 24th");
+  PutMessage(7, {.subject = "HOST.VO", .proof = proof(20260724013000, "inbound/HOST.VO")});
+  WriteFile(Path("inbound/HOST.VO"), "the 22nd");
+  PutMessage(5, {.subject = "HOST.VO", .proof = proof(20260722013000, "inbound/HOST.VO")});
+  WriteFile(Path("inbound/HOST.VO"), "the 23rd");
+  PutMessage(6, {.subject = "HOST.VO", .proof = proof(20260723013000, "inbound/HOST.VO")});
+  WriteFile(Path("inbound/HOST.VO"), "the 24th");
+  log.clear();
+  taken.clear();
+  EXPECT_TRUE(ScanLeagueMail(context, "ZZ", &taken));
+  EXPECT_EQ(taken, (std::vector<std::string>{"HOST.VO"}));
+  EXPECT_TRUE(Names(Path("netmail")).empty());
+  EXPECT_TRUE(Names(Path("inbound")).empty());
+  for (const char* number : {"5", "6"})
+    EXPECT_TRUE(Logged("League message " + Path("netmail/") + number + ".msg from 1:100/1: its "
+                       "archive HOST.VO was packed again by its sender before it came; the later "
+                       "message " + Path("netmail/7.msg") + " brings it: deleted"));
 }
 
 TEST_F(LeagueMailTest, AFailedCopyKeepsTheMessageAndItsAttachment) {
