@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "apps/program_help.h"
-#include "platform/process/child_process.h"
 #include "platform/files/files.h"
-#include "platform/files/work_dirs.h"
+#include "platform/guards/work_dirs.h"
+#include "platform/process/child_process.h"
 #include "transport/file_moves.h"
 #include "transport/programs.h"
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/files/files.h"
-#include "platform/files/work_dirs.h"
+#include "platform/guards/work_dirs.h"
 
 namespace vek {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "platform/files/ascii_case.h"
 #include "platform/files/files.h"
-#include "platform/files/private_file.h"
+#include "platform/guards/private_file.h"
 #include "transport/mail_output.h"
 
 namespace vek {

@@ -6,9 +6,9 @@
 #include "platform/files/ascii_case.h"
 #include "platform/files/file_resolver.h"
 #include "platform/files/files.h"
-#include "platform/files/link_guard.h"
+#include "platform/guards/link_guard.h"
+#include "platform/guards/work_dirs.h"
 #include "platform/process/program_end.h"
-#include "platform/files/work_dirs.h"
 #include "transport/fido_address.h"
 #include "transport/mail_output.h"
 

@@ -27,8 +27,10 @@ constexpr const char* kRouteFileName = "ROUTE.CFG";
 
 class Report {
  public:
-  void Ok(std::string text) { lines_.push_back({true, std::move(text)}); }
-  void Fail(std::string text) { lines_.push_back({false, std::move(text)}); }
+  void Ok(std::string text) { lines_.push_back({CheckKind::kOk, std::move(text)}); }
+  void Warn(std::string text) { lines_.push_back({CheckKind::kWarn, std::move(text)}); }
+  void Fail(std::string text) { lines_.push_back({CheckKind::kFail, std::move(text)}); }
+  void Add(CheckLine line) { lines_.push_back(std::move(line)); }
   std::vector<CheckLine> Lines() && { return std::move(lines_); }
 
  private:
@@ -263,8 +265,10 @@ void CheckWaitingMail(Report& report, const MailContext& mail) {
   bool ok = true;
   for (const WaitingLeagueMessage& message : waiting) {
     if (message.attachment_here) continue;
+    // The night still runs: its INCOMING takes it once the file comes, or
+    // sets it aside after 7 days.
     ok = false;
-    report.Fail("League message " + message.message_path + " names " + message.attachment +
+    report.Warn("League message " + message.message_path + " names " + message.attachment +
                 ", which is not in " + mail.inbound_dir +
                 ": the night's scan leaves it, and sets it aside after 7 days");
   }
@@ -343,15 +347,19 @@ std::vector<CheckLine> CheckLeagueTree(const std::string& program_dir_in,
   if (all_there) {
     for (CheckLine& line : CheckSetAside(mail)) links.push_back(std::move(line));
   }
-  for (CheckLine& line : links)
-    line.ok ? report.Ok(std::move(line.text)) : report.Fail(std::move(line.text));
+  for (CheckLine& line : links) report.Add(std::move(line));
   std::vector<CheckLine> lines = std::move(report).Lines();
   for (CheckLine& line : CheckLeagueGuards(config, program_dir)) lines.push_back(std::move(line));
   return lines;
 }
 
 std::string CheckLineText(const CheckLine& line) {
-  return (line.ok ? "OK    " : "FAIL  ") + line.text;
+  switch (line.kind) {
+    case CheckKind::kOk: return "OK    " + line.text;
+    case CheckKind::kWarn: return "WARN  " + line.text;
+    case CheckKind::kFail: break;
+  }
+  return "FAIL  " + line.text;
 }
 
 bool IsCheckCommand(const std::vector<std::string>& params) {
@@ -361,12 +369,12 @@ bool IsCheckCommand(const std::vector<std::string>& params) {
 int RunLeagueCheck(const std::string& program_dir,
                    const std::function<void(std::string_view line)>& out) {
   const char* path = std::getenv("PATH");
-  bool all_ok = true;
+  bool failed = false;
   for (const CheckLine& line : CheckLeagueTree(program_dir, path ? path : "")) {
     out(CheckLineText(line));
-    all_ok = all_ok && line.ok;
+    failed = failed || line.kind == CheckKind::kFail;
   }
-  return all_ok ? 0 : 1;
+  return failed ? 1 : 0;
 }
 
 }  // namespace vek

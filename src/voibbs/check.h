@@ -23,14 +23,15 @@ namespace vek {
 // as `path_list`. A VOIBBS.CFG that cannot be read is the only item then.
 std::vector<CheckLine> CheckLeagueTree(const std::string& program_dir, std::string_view path_list);
 
-// "OK    ..." or "FAIL  ..." for an item.
+// "OK    ...", "WARN  ..." or "FAIL  ..." for an item.
 std::string CheckLineText(const CheckLine& line);
 
 // True for the command line's first parameter "check" in any letter case.
 bool IsCheckCommand(const std::vector<std::string>& params);
 
 // Writes the report for `program_dir` (this process's PATH), line by line
-// through `out`; gives the exit code: 0 when every item is OK, else 1.
+// through `out`; gives the exit code: 0 when no item is a FAIL (OK and WARN
+// lines only), else 1.
 int RunLeagueCheck(const std::string& program_dir,
                    const std::function<void(std::string_view line)>& out);
 

@@ -2,7 +2,7 @@
 
 #include "league/league_files.h"
 #include "platform/files/files.h"
-#include "platform/files/work_dirs.h"
+#include "platform/guards/work_dirs.h"
 #include "platform/process/process_info.h"
 #include "voibbs/bbs_list_faults.h"
 #include "voibbs/job_locks.h"
@@ -12,6 +12,14 @@ namespace {
 
 constexpr int kFirstWorkingLine = 6;
 
+void Ok(std::vector<CheckLine>& lines, std::string text) {
+  lines.push_back({CheckKind::kOk, std::move(text)});
+}
+
+void Fail(std::vector<CheckLine>& lines, std::string text) {
+  lines.push_back({CheckKind::kFail, std::move(text)});
+}
+
 void CheckBbsList(std::vector<CheckLine>& lines, const std::string& program_dir) {
   const std::string path = program_dir + kBbsListFileName;
   if (!BbsListSizeWhole(NamedFileSize(path))) return;  // its own line says why
@@ -20,9 +28,9 @@ void CheckBbsList(std::vector<CheckLine>& lines, const std::string& program_dir)
   if (OpenBbsList(file, path) != 0 || ReadBbsList(file, list) != 0) return;
   file.Close();
   const std::vector<std::string> faults = DuplicateBbsFaults(list);
-  for (const std::string& fault : faults) lines.push_back({false, fault});
+  for (const std::string& fault : faults) Fail(lines, fault);
   const int32_t bbss = static_cast<int32_t>(list.size()) - 1;
-  if (const std::string many = TooManyBbsFault(bbss); !many.empty()) lines.push_back({false, many});
+  if (const std::string many = TooManyBbsFault(bbss); !many.empty()) Fail(lines, many);
 }
 
 void CheckJobLock(std::vector<CheckLine>& lines, const std::string& program_dir) {
@@ -32,11 +40,10 @@ void CheckJobLock(std::vector<CheckLine>& lines, const std::string& program_dir)
   const ProcessState state = ReadProcessState(holder);
   const std::string head = "A VOIBBS job holds the lock on " + config + ": " + LockHolderText(holder);
   if (state.stopped) {
-    lines.push_back({false, head + "; stopped, it keeps every later job out until it is "
-                                   "continued (kill -CONT " +
-                                   std::to_string(holder) + ") or ended"});
+    Fail(lines, head + "; stopped, it keeps every later job out until it is continued "
+                       "(kill -CONT " + std::to_string(holder) + ") or ended");
   } else {
-    lines.push_back({true, head});
+    Ok(lines, head);
   }
 }
 
@@ -70,7 +77,7 @@ void CheckSharedDirectories(std::vector<CheckLine>& lines, const LeagueConfig& c
     // A job of another BBS working in it now.
     const int holder = LockHolder(path);
     if (holder > 0 && ResolvedDirectory(ProcessDirectory(holder)) != own_real) {
-      lines.push_back({false, where + " is locked by another BBS's job: " + LockHolderText(holder)});
+      Fail(lines, where + " is locked by another BBS's job: " + LockHolderText(holder));
       shared = true;
     }
     if (DirectoryHolds(program_dir, path)) continue;  // inside the program directory
@@ -85,9 +92,9 @@ void CheckSharedDirectories(std::vector<CheckLine>& lines, const LeagueConfig& c
         const std::string their_path = WorkingDirectoryPath(other, *their);
         if (!ResolvedDirectory(their_path).empty() &&
             (DirectoryHolds(path, their_path) || DirectoryHolds(their_path, path))) {
-          lines.push_back({false, where + " overlaps line " + std::to_string(their_line) + " (" +
-                                      *their + ") of the BBS in " + other +
-                                      ": two BBSs would empty and fill each other's files"});
+          Fail(lines, where + " overlaps line " + std::to_string(their_line) + " (" + *their +
+                          ") of the BBS in " + other +
+                          ": two BBSs would empty and fill each other's files");
           shared = true;
         }
         ++their_line;
@@ -97,11 +104,10 @@ void CheckSharedDirectories(std::vector<CheckLine>& lines, const LeagueConfig& c
   if (shared || outside.empty()) return;
   std::string list;
   for (size_t i = 0; i < outside.size(); ++i) list += (i > 0 ? ", " : "") + outside[i];
-  lines.push_back({true, std::string(kLeagueConfigName) + " line" + (outside.size() > 1 ? "s " : " ") +
-                             list + " outside the program directory: no other BBS's " +
-                             kLeagueConfigName +
-                             " found above them names them, and no other BBS's job works in "
-                             "them now (one elsewhere is seen only while its job runs)"});
+  Ok(lines, std::string(kLeagueConfigName) + " line" + (outside.size() > 1 ? "s " : " ") + list +
+                " outside the program directory: no other BBS's " + kLeagueConfigName +
+                " found above them names them, and no other BBS's job works in "
+                "them now (one elsewhere is seen only while its job runs)");
 }
 
 }  // namespace

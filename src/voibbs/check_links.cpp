@@ -17,7 +17,12 @@ namespace vek {
 namespace {
 
 void Add(std::vector<CheckLine>& lines, bool ok, std::string text) {
-  lines.push_back({ok, std::move(text)});
+  lines.push_back({ok ? CheckKind::kOk : CheckKind::kFail, std::move(text)});
+}
+
+// Worth the sysop's look, but no reason to keep a night from running.
+void Warn(std::vector<CheckLine>& lines, std::string text) {
+  lines.push_back({CheckKind::kWarn, std::move(text)});
 }
 
 // The addresses this BBS takes league mail from and sends it to.
@@ -48,8 +53,8 @@ void CheckKeys(std::vector<CheckLine>& lines, const LeagueConfig& config,
       Add(lines, true, std::string("League mail with ") + who + " is authenticated (its key in " +
                            kLinkKeysName + ", mode 600)");
     } else {
-      Add(lines, false, std::string("League mail with ") + who + " is unauthenticated: no key in " +
-                            kLinkKeysName + ", so anyone may send league mail in its name");
+      Warn(lines, std::string("League mail with ") + who + " is unauthenticated: no key in " +
+                      kLinkKeysName + ", so anyone may send league mail in its name");
     }
   }
 }
@@ -68,6 +73,7 @@ void CheckBindings(std::vector<CheckLine>& lines, const LeagueConfig& config,
   const std::vector<std::string> links = LinkAddresses(config, routes);
   const std::string file = kDailySourcesName;
   bool ok = true;
+  bool unbound = false;
   std::string listed;
   std::map<int, const Binding*> first;
   for (const Binding& b : bindings) {
@@ -120,13 +126,14 @@ void CheckBindings(std::vector<CheckLine>& lines, const LeagueConfig& config,
   }
   for (int n = 1; n <= bbss; ++n) {
     if (n == own_number || first.count(n)) continue;
-    Add(lines, false, "BBS " + std::to_string(n) + " is bound to no address in " + file +
-                          ": the first ROUTE.CFG downlink to deliver OIL-" + std::to_string(n) +
-                          ".DAT takes it (declare it with a line \"" + std::to_string(n) +
-                          " zone:net/node\")");
-    ok = false;
+    // The first delivery binds it, as the jobs do: the night may run.
+    Warn(lines, "BBS " + std::to_string(n) + " is bound to no address in " + file +
+                    ": the first ROUTE.CFG downlink to deliver OIL-" + std::to_string(n) +
+                    ".DAT takes it (declare it with a line \"" + std::to_string(n) +
+                    " zone:net/node\")");
+    unbound = true;
   }
-  if (ok && !bindings.empty()) Add(lines, true, file + " binds BBS " + listed);
+  if (ok && !unbound && !bindings.empty()) Add(lines, true, file + " binds BBS " + listed);
 }
 
 // Downlinks (and bound addresses) whose DAILY names its archive alike: the
@@ -187,17 +194,17 @@ std::vector<CheckLine> CheckSetAside(const MailContext& mail) {
       }
     }
     if (origin.empty()) continue;  // no league mail
-    Add(lines, false, "League message " + path + " from " + origin +
-                          " (as it says) was set aside by a night: refused, or its attachment "
-                          "never came (VOIBBS.LOG says which); delete it once read");
+    Warn(lines, "League message " + path + " from " + origin +
+                    " (as it says) was set aside by a night: refused, or its attachment "
+                    "never came (VOIBBS.LOG says which); delete it once read");
   }
   for (const std::string& path : SetAsideEntries(mail.inbound_dir)) {
-    Add(lines, false, path + " was set aside by a night as the attachment of a refused league "
-                             "message (VOIBBS.LOG names the message); delete it once read");
+    Warn(lines, path + " was set aside by a night as the attachment of a refused league "
+                       "message (VOIBBS.LOG names the message); delete it once read");
   }
   for (const std::string& path : SetAsideEntries(InProgramDir(mail, mail.inzip))) {
-    Add(lines, false, path + " is an archive a night refused (VOIBBS.LOG names its sender and "
-                             "why); delete it once read");
+    Warn(lines, path + " is an archive a night refused (VOIBBS.LOG names its sender and "
+                       "why); delete it once read");
   }
   return lines;
 }

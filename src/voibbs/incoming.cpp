@@ -3,7 +3,7 @@
 #include <string>
 
 #include "league/league_files.h"
-#include "platform/files/link_guard.h"
+#include "platform/guards/link_guard.h"
 #include "text/format.h"
 #include "transport/league_mail.h"
 #include "voibbs/error_screen.h"

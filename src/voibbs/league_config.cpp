@@ -1,7 +1,7 @@
 #include "voibbs/league_config.h"
 
 #include "platform/files/files.h"
-#include "platform/files/work_dirs.h"
+#include "platform/guards/work_dirs.h"
 
 namespace vek {
 namespace {

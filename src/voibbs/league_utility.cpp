@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "platform/files/link_guard.h"
+#include "platform/guards/link_guard.h"
 #include "platform/process/program_end.h"
 #include "platform/process/signals.h"
 #include "text/format.h"

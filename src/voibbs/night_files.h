@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "league/league_files.h"
-#include "platform/files/work_dirs.h"
+#include "platform/guards/work_dirs.h"
 #include "records/high_scores.h"
 #include "voibbs/league_utility.h"
 

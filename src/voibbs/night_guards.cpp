@@ -1,6 +1,6 @@
 #include "voibbs/night_guards.h"
 
-#include "platform/files/link_guard.h"
+#include "platform/guards/link_guard.h"
 #include "platform/process/program_end.h"
 #include "transport/mail_output.h"
 

@@ -7,8 +7,8 @@
 
 #include "league/league_files.h"
 #include "platform/files/files.h"
+#include "platform/guards/work_dirs.h"
 #include "platform/process/program_end.h"
-#include "platform/files/work_dirs.h"
 #include "text/format.h"
 #include "voibbs/admin.h"
 #include "voibbs/error_screen.h"

@@ -13,9 +13,9 @@ import league_fixture as lf
 from league_fixture import Entry as LeagueEntry
 from records_fixture import HighScores, write_high_scores
 from door_session import write_door_sys
-from test_example_league import (BBSS, JULY_12, TABLES, TIMEOUT, example, installed,  # noqa: F401
-                                 night, standings)
-import test_example_league as tel
+from example_league import (BBSS, JULY_12, TABLES, TIMEOUT, example, installed,  # noqa: F401
+                            night, standings)
+import example_league as el
 
 FAKE = lf.daily_file([LeagueEntry(2, "FAKE BOB", "07/11/26", 9, 9, 77777777)])
 
@@ -91,13 +91,16 @@ def test_a_forged_origin_and_a_squatted_number_are_refused_over_the_mailers(exam
     assert "Host daily: VOIBBS.DAT written with 3 players from 3 daily score files" in log
 
     # The host's check names each thing set aside.
-    check = subprocess.run([os.path.join(tel.SCRIPTS, "VOIBBS"), "check"], cwd=host,
-                           env=dict(os.environ, PATH=tel.SCRIPTS + ":/usr/bin:/bin"),
+    check = subprocess.run([os.path.join(el.SCRIPTS, "VOIBBS"), "check"], cwd=host,
+                           env=dict(os.environ, PATH=el.SCRIPTS + ":/usr/bin:/bin"),
                            stdin=subprocess.DEVNULL, capture_output=True, text=True,
                            timeout=TIMEOUT)
-    assert check.returncode == 1
-    failing = [line[6:] for line in check.stdout.splitlines() if line.startswith("FAIL  ")]
-    assert failing == [
+    # WARN lines: the sysop looks at them, the next night runs all the same.
+    assert check.returncode == 0, check.stdout
+    warned = [line for line in check.stdout.splitlines() if not line.startswith("OK    ")]
+    assert all(line.startswith("WARN  ") for line in warned), check.stdout
+    warned = [line[6:] for line in warned]
+    assert warned == [
         "League message %s from 1:100/2 (as it says) was set aside by a night: refused, or its "
         "attachment never came (VOIBBS.LOG says which); delete it once read" %
         os.path.join(netmail, bad[0]),

@@ -13,9 +13,9 @@ import zipfile
 import pytest
 
 import league_fixture as lf
+from hostile_site import (HOST, NODE2, NODE3, NEW, OLD, Site, host_site, short,  # noqa: F401
+                          standings)
 from league_fixture import Entry
-from test_league_hostile import (HOST, NODE2, NODE3, NEW, OLD, Site, host_site, short,  # noqa: F401
-                                 standings)
 
 KEY = "a1" * 32      # the link's key, at both of its ends
 OTHER = "b2" * 32    # a key that is not the link's

@@ -14,11 +14,11 @@ import time
 import pytest
 
 import league_fixture as lf
-import test_example_league as tel
+import example_league as el
 from records_fixture import Entry, HighScores, read_high_scores, write_high_scores
-from test_example_league import (BBSS, TABLES, example, installed, lay_out,  # noqa: F401
-                                 night_report, script_env, scores, short_dir, standings,
-                                 voibbs_command)
+from example_league import (BBSS, TABLES, example, installed, lay_out,  # noqa: F401
+                            night_report, script_env, scores, short_dir, standings,
+                            voibbs_command)
 from fido_chain import free_port
 
 TIMEOUT = 90
@@ -36,7 +36,7 @@ def part(league, name, when, bbs_dir=None, **settings):
     env = script_env(**dict(dict(VEKOIL_VOIBBS=voibbs_command(when), VEKOIL_POLL_EVERY="1",
                                  VEKOIL_WAIT="40"), **settings))
     return subprocess.Popen(
-        [os.path.join(tel.SCRIPTS, "vekoil-league-night"), "host" if name == "host" else "node",
+        [os.path.join(el.SCRIPTS, "vekoil-league-night"), "host" if name == "host" else "node",
          bbs_dir or os.path.join(league, name)], env=env, stdin=subprocess.DEVNULL,
         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, start_new_session=True)
 
@@ -72,9 +72,9 @@ def date_of(league, name):
 
 
 def voibbs(league, name, *args):
-    return subprocess.run([os.path.join(tel.SCRIPTS, "VOIBBS"), *args],
+    return subprocess.run([os.path.join(el.SCRIPTS, "VOIBBS"), *args],
                           cwd=os.path.join(league, name), capture_output=True, text=True,
-                          env=dict(os.environ, PATH=tel.SCRIPTS + ":/usr/bin:/bin"),
+                          env=dict(os.environ, PATH=el.SCRIPTS + ":/usr/bin:/bin"),
                           stdin=subprocess.DEVNULL, timeout=TIMEOUT)
 
 
@@ -287,10 +287,10 @@ def test_mailer_commands_and_settings_fail_at_once(role, settings, conf_mode, co
     if conf_mode is not None:
         os.chmod(os.path.join(bbs, "league-night.conf"), conf_mode)
     if settings.get("PATH") == "no-crashmail":
-        settings = dict(settings, PATH=without({"crashmail"}, short_dir) + ":" + tel.BUILD)
+        settings = dict(settings, PATH=without({"crashmail"}, short_dir) + ":" + el.BUILD)
     started = time.monotonic()
     run = subprocess.run(
-        [os.path.join(tel.SCRIPTS, "vekoil-league-night"), role, bbs],
+        [os.path.join(el.SCRIPTS, "vekoil-league-night"), role, bbs],
         env=dict(script_env(VEKOIL_VOIBBS=voibbs_command(NIGHTS[0]), VEKOIL_POLL_EVERY="1",
                             VEKOIL_WAIT="600"), **settings),
         stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=TIMEOUT)
@@ -308,7 +308,7 @@ def test_lock_is_not_left_to_what_a_command_leaves_running(short_dir):
                      VEKOIL_SCAN="sleep 20 >/dev/null 2>&1 & echo $! >>'%s'" % pids)
     try:
         for _ in range(2):
-            run = subprocess.run([os.path.join(tel.SCRIPTS, "vekoil-league-night"), "node", bbs],
+            run = subprocess.run([os.path.join(el.SCRIPTS, "vekoil-league-night"), "node", bbs],
                                  env=env, stdin=subprocess.DEVNULL, capture_output=True,
                                  text=True, timeout=TIMEOUT)
             assert run.returncode == 1, run.stdout + run.stderr
@@ -341,7 +341,7 @@ def test_routes_and_tonight_answer_the_script(short_dir):
     assert (bad.returncode, bad.stdout) == (1, "")
     assert "ROUTE.CFG line 1" in bad.stderr
     # The night script's host part refuses to start on it.
-    run = subprocess.run([os.path.join(tel.SCRIPTS, "vekoil-league-night"), "host",
+    run = subprocess.run([os.path.join(el.SCRIPTS, "vekoil-league-night"), "host",
                           os.path.join(league, "host")],
                          env=script_env(VEKOIL_VOIBBS=voibbs_command(NIGHTS[0])),
                          stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=TIMEOUT)

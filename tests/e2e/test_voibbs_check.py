@@ -167,10 +167,14 @@ def _set_aside(root):
     lf.write(os.path.join(root, "INZIP", "NODE2.BA1"), b"PK archive")
 
 
-UNKEYED = ("League mail with %s is unauthenticated: no key in VOIBBS.KEY, so anyone may send "
-           "league mail in its name")
+# A line the night runs with: check names it, its exit code stays 0.
+WARN = "WARN  "
 
-# One broken tree per line of the report: the line or lines that fail.
+UNKEYED = (WARN + "League mail with %s is unauthenticated: no key in VOIBBS.KEY, so anyone "
+           "may send league mail in its name")
+
+# One broken tree per line of the report: the line or lines that fail (or
+# warn, marked WARN).
 NODE_CASES = [
     ("no-config", _remove("VOIBBS.CFG"), None, ["VOIBBS.CFG doesn't exist!! (in {root}/)"]),
     ("address", _cfg(own="1:100"), None,
@@ -218,8 +222,8 @@ NODE_CASES = [
      ['BBS not found in InterBBS List!!! "The Gas Well" (VOIBBS.CFG line 10) is not among the 2 '
       "BBSs of MASTIBBS.DAT"]),
     ("attachment", _message_without_attachment, None,
-     ["League message {root}/netmail/2.msg names NODE2.VO, which is not in {root}/inbound/: the "
-      "night's scan leaves it, and sets it aside after 7 days"]),
+     [WARN + "League message {root}/netmail/2.msg names NODE2.VO, which is not in "
+      "{root}/inbound/: the night's scan leaves it, and sets it aside after 7 days"]),
     ("no-key", _remove("VOIBBS.KEY"), None, [UNKEYED % "the hub 1:100/1"]),
     ("key-mode", _key_mode, None,
      ["VOIBBS.KEY holds the league's link keys but its group or others may use it (mode 640): "
@@ -228,12 +232,12 @@ NODE_CASES = [
      ["VOIBBS.KEY line 1 is not an address (zone:net/node) and a key of 64 hexadecimal digits "
       "(the jobs stop on it)"]),
     ("set-aside", _set_aside, None,
-     ["League message {root}/netmail/5.BAD from 1:100/1 (as it says) was set aside by a night: "
-      "refused, or its attachment never came (VOIBBS.LOG says which); delete it once read",
-      "{root}/inbound/FORGED.BAD was set aside by a night as the attachment of a refused league "
-      "message (VOIBBS.LOG names the message); delete it once read",
-      "{root}/INZIP/NODE2.BA1 is an archive a night refused (VOIBBS.LOG names its sender and "
-      "why); delete it once read"]),
+     [WARN + "League message {root}/netmail/5.BAD from 1:100/1 (as it says) was set aside by a "
+      "night: refused, or its attachment never came (VOIBBS.LOG says which); delete it once read",
+      WARN + "{root}/inbound/FORGED.BAD was set aside by a night as the attachment of a refused "
+      "league message (VOIBBS.LOG names the message); delete it once read",
+      WARN + "{root}/INZIP/NODE2.BA1 is an archive a night refused (VOIBBS.LOG names its sender "
+      "and why); delete it once read"]),
     ("scores", _remove("VOIBBS.DAT"), None,
      ['VOIBBS.DAT not found: the door\'s league scores say "InterBBS Score File Not Found" (run '
       "VOIBBS reset once)"]),
@@ -266,8 +270,8 @@ HOST_CASES = [
       "take the other's archive", UNKEYED % "the downlink 1:100/3"]),
     # Declared bindings: a number bound to no address, an address bound to two numbers.
     ("unbound", _write("DAILYSRC.TXT", b"; none yet\r\n"), None,
-     ['BBS 1 is bound to no address in DAILYSRC.TXT: the first ROUTE.CFG downlink to deliver '
-      'OIL-1.DAT takes it (declare it with a line "1 zone:net/node")']),
+     [WARN + 'BBS 1 is bound to no address in DAILYSRC.TXT: the first ROUTE.CFG downlink to '
+      'deliver OIL-1.DAT takes it (declare it with a line "1 zone:net/node")']),
     ("bound-twice", _write("DAILYSRC.TXT", b"1 1:100/2\r\n1 1:100/3\r\n2 1:100/2\r\n"), None,
      ["DAILYSRC.TXT line 2: BBS 1 is bound a second time, to 1:100/3 (line 1 binds it to "
       "1:100/2, and counts)",
@@ -285,10 +289,12 @@ def run_broken(root, host, change, path, failing):
     make_tree(root, host)
     change(root)
     code, lines = check(root, path or PATH)
-    assert code == 1
-    assert [line[6:] for line in lines if not line.startswith("OK    ")] == \
-        [text.format(root=root) for text in failing], lines
-    assert all(line.startswith(("OK    ", "FAIL  ")) for line in lines)
+    expected = [(text if text.startswith(WARN) else "FAIL  " + text).format(root=root)
+                for text in failing]
+    # WARN lines alone leave the exit code 0: the night runs.
+    assert code == (1 if any(line.startswith("FAIL  ") for line in expected) else 0), lines
+    assert [line for line in lines if not line.startswith("OK    ")] == expected, lines
+    assert all(line.startswith(("OK    ", WARN, "FAIL  ")) for line in lines)
 
 
 @pytest.mark.parametrize("change,path,failing", [c[1:] for c in NODE_CASES],

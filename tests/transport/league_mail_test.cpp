@@ -8,6 +8,7 @@
 #include "mail_fixture.h"
 #include "platform/process/child_process.h"
 #include "transport/fido_address.h"
+#include "transport/league_auth.h"
 #include "transport/programs.h"
 
 namespace vek {
@@ -20,6 +21,7 @@ struct Incoming {
   std::string tid = "\x01TID: IBBS / VEK OIL\r";  // "" for none
   std::string subject = "C:\\VEKOIL\\OUTZIP\\HOST.VO";
   bool kludge = true;
+  std::string proof = "";          // a proof line; "" for none
   std::string intl = "";           // the INTL line's origin; "" for no INTL line
   std::string header_origin = "";  // the header's net/node; "" for the IBBS origin's
   std::string header_destination = "";
@@ -43,6 +45,7 @@ class LeagueMailTest : public test::MailTest {
     if (in.kludge) m.lines.push_back("\x01IBBS: " + in.destination + " " + in.origin + " \r");
     if (!in.tid.empty()) m.lines.push_back(in.tid);
     m.lines.push_back("InterBBS Score File(s) for Vek Oil");
+    if (!in.proof.empty()) AddProofLine(m, in.proof);
     std::vector<uint8_t> bytes = EncodeMessage(m);
     WriteFile(Path("netmail/" + std::to_string(number) + ".msg"),
               std::string(bytes.begin(), bytes.end()));
@@ -218,6 +221,66 @@ TEST_F(LeagueMailTest, ALaterCopyTheMailerKeptServesTheNextMessageOfItsName) {
   EXPECT_TRUE(Names(Path("netmail")).empty());
   EXPECT_TRUE(Names(Path("inbound")).empty());
   EXPECT_EQ(ReadFile(Bbs("INZIP/HOST.VO")), "tonight");
+}
+
+TEST_F(LeagueMailTest, WithAKeyAnEarlierNightsMessageIsTakenBeforeALaterOneWhateverItsNumber) {
+  // The hub's messages of two nights came in with the later one under the
+  // lower number, their archives as HOST.VO and HOST.VO.1. Each proof picks
+  // its own file; they are taken in the order of their serials, so the later
+  // night's archive is the one left in INZIP. The earlier message sent again
+  // is a replay, refused.
+  LinkKeyBytes key;
+  key.fill(5);
+  std::string hex;
+  for (uint8_t b : key) hex += "0123456789abcdef"[b >> 4], hex += "0123456789abcdef"[b & 15];
+  WriteFile(Bbs("VOIBBS.KEY"), "1:100/1 " + hex + "\r\n");
+  std::filesystem::permissions(Bbs("VOIBBS.KEY"), std::filesystem::perms::owner_read |
+                                                      std::filesystem::perms::owner_write);
+  const FidoAddress hub = *ParseFidoAddress("1:100/1"), own = *ParseFidoAddress("1:100/2");
+  auto proof = [&](uint64_t serial, const std::string& file) {
+    return ProofLine(serial, *LeagueProof(key, hub, own, serial, "HOST.VO", Path(file)));
+  };
+  WriteFile(Path("inbound/HOST.VO"), "the 20th");
+  WriteFile(Path("inbound/HOST.VO.1"), "the 21st");
+  const std::string earlier = proof(20260720013000, "inbound/HOST.VO");
+  PutMessage(2, {.subject = "HOST.VO", .proof = proof(20260721013000, "inbound/HOST.VO.1")});
+  PutMessage(3, {.subject = "HOST.VO", .proof = earlier});
+  std::vector<std::string> taken;
+  EXPECT_TRUE(ScanLeagueMail(context, "ZZ", &taken));
+  EXPECT_EQ(taken, (std::vector<std::string>{"HOST.VO", "HOST.VO"}));
+  EXPECT_TRUE(Names(Path("netmail")).empty());
+  EXPECT_TRUE(Names(Path("inbound")).empty());
+  EXPECT_EQ(ReadFile(Bbs("INZIP/HOST.VO")), "the 21st");
+
+  WriteFile(Path("inbound/HOST.VO"), "the 20th");
+  PutMessage(4, {.subject = "HOST.VO", .proof = earlier});
+  EXPECT_FALSE(ScanLeagueMail(context, "ZZ", nullptr));
+  EXPECT_EQ(Names(Path("netmail")), (std::vector<std::string>{"4.BAD"}));
+  EXPECT_EQ(Names(Path("inbound")), (std::vector<std::string>{"HOST.BAD"}));
+  std::filesystem::remove(Path("netmail/4.BAD"));
+  std::filesystem::remove(Path("inbound/HOST.BAD"));
+
+  // A hold downlink's nights: the hub packed HOST.VO again each night before
+  // the file went, so the one file that came is the last night's. The
+  // earlier messages' proofs hold for no file, the last one's does: they
+  // are deleted, not refused, and the last is taken.
+  WriteFile(Path("inbound/HOST.VO"), "the 24th");
+  PutMessage(7, {.subject = "HOST.VO", .proof = proof(20260724013000, "inbound/HOST.VO")});
+  WriteFile(Path("inbound/HOST.VO"), "the 22nd");
+  PutMessage(5, {.subject = "HOST.VO", .proof = proof(20260722013000, "inbound/HOST.VO")});
+  WriteFile(Path("inbound/HOST.VO"), "the 23rd");
+  PutMessage(6, {.subject = "HOST.VO", .proof = proof(20260723013000, "inbound/HOST.VO")});
+  WriteFile(Path("inbound/HOST.VO"), "the 24th");
+  log.clear();
+  taken.clear();
+  EXPECT_TRUE(ScanLeagueMail(context, "ZZ", &taken));
+  EXPECT_EQ(taken, (std::vector<std::string>{"HOST.VO"}));
+  EXPECT_TRUE(Names(Path("netmail")).empty());
+  EXPECT_TRUE(Names(Path("inbound")).empty());
+  for (const char* number : {"5", "6"})
+    EXPECT_TRUE(Logged("League message " + Path("netmail/") + number + ".msg from 1:100/1: its "
+                       "archive HOST.VO was packed again by its sender before it came; the later "
+                       "message " + Path("netmail/7.msg") + " brings it: deleted"));
 }
 
 TEST_F(LeagueMailTest, AFailedCopyKeepsTheMessageAndItsAttachment) {

@@ -9,7 +9,7 @@
 #include <random>
 
 #include "mail_fixture.h"
-#include "platform/files/work_dirs.h"
+#include "platform/guards/work_dirs.h"
 
 namespace vek {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/files/link_guard.h"
+#include "platform/guards/link_guard.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/files/files.h"
-#include "platform/files/work_dirs.h"
+#include "platform/guards/work_dirs.h"
 #include "platform/process/process_info.h"
 #include "support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "platform/files/work_dirs.h"
+#include "platform/guards/work_dirs.h"
 
 #include <signal.h>
 #include <sys/resource.h>

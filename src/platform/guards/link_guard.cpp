@@ -1,4 +1,4 @@
-#include "platform/files/link_guard.h"
+#include "platform/guards/link_guard.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "platform/files/private_file.h"
+#include "platform/guards/private_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
