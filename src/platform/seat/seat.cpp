@@ -26,8 +26,6 @@ constexpr size_t kMaxTypedBytes = 512;
 constexpr size_t kReadPerService = 64 * 1024;
 constexpr char kKeysDropped[] = "Keys dropped: the door has not read the ones before them yet.";
 
-std::string Errno(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
-
 // The terminal device on process `pid`'s standard input, from /proc; empty
 // when it is none or cannot be read (another user's process).
 std::string ProcessTerminal(pid_t pid) {
