@@ -143,22 +143,33 @@ def test_a_kill_at_any_moment_then_one_run_leaves_what_one_run_leaves(capsys):
         print("\nkill test seed: VEK_KILL_SEED=%d" % seed)
     rng = random.Random(seed)
     jobs = ("DAILY", "INCOMING", "DAILYHOST")
-    expected, runs = {}, []
+    expected, took = {}, {}
     for job in jobs:
         # The quickest of three runs bounds the moments: on a busy machine the
         # killed runs take longer, never less.
         references = [uninterrupted(job) for _ in range(3)]
         expected[job] = references[0][0]
         assert all(files == expected[job] for files, _ in references), job
-        took = min(t for _, t in references)
-        runs += [(job, rng.uniform(0, took)) for _ in range(RUNS)]
-    with ThreadPoolExecutor(WORKERS) as pool:
-        results = list(pool.map(lambda run: killed_then_run_again(*run), runs))
-    failures = ["%s killed after %.3f s: differs in %s" % (job, delay, sorted(
-        k for k in set(got) | set(expected[job]) if got.get(k, "-") != expected[job].get(k, "-")))
-        for (job, delay), (got, _) in zip(runs, results) if got != expected[job]]
-    assert not failures, "seed %d:\n" % seed + "\n".join(failures)
-    # Most kills land while the job runs (the rest after it ended).
+        took[job] = min(t for _, t in references)
+    # Most kills must land while the job runs (the rest after it ended): where
+    # a loaded machine made the reference slow and too few landed, another
+    # round draws its moments from a span half as long. Every run of every
+    # round must leave what one run leaves.
+    landed = dict.fromkeys(jobs, 0)
+    for _ in range(4):
+        runs = [(job, rng.uniform(0, took[job])) for job in jobs
+                if landed[job] < RUNS // 5 for _ in range(RUNS)]
+        if not runs:
+            break
+        with ThreadPoolExecutor(WORKERS) as pool:
+            results = list(pool.map(lambda run: killed_then_run_again(*run), runs))
+        failures = ["%s killed after %.3f s: differs in %s" % (job, delay, sorted(
+            k for k in set(got) | set(expected[job]) if got.get(k, "-") != expected[job].get(k, "-")))
+            for (job, delay), (got, _) in zip(runs, results) if got != expected[job]]
+        assert not failures, "seed %d:\n" % seed + "\n".join(failures)
+        for (job, _), (_, killed) in zip(runs, results):
+            landed[job] += killed
+        for job in jobs:
+            took[job] /= 2
     for job in jobs:
-        killed = sum(k for (j, _), (_, k) in zip(runs, results) if j == job)
-        assert killed >= RUNS // 5, (seed, job, killed)
+        assert landed[job] >= RUNS // 5, (seed, job, landed[job])
