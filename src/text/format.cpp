@@ -92,6 +92,20 @@ int WordStart(std::string_view text, int start, int n) {
   return 0;
 }
 
+std::vector<std::string_view> BlankSeparatedWords(std::string_view line) {
+  std::vector<std::string_view> words;
+  size_t at = 0;
+  while (at < line.size()) {
+    size_t start = line.find_first_not_of(" \t", at);
+    if (start == std::string_view::npos) break;
+    size_t end = line.find_first_of(" \t", start);
+    if (end == std::string_view::npos) end = line.size();
+    words.push_back(line.substr(start, end - start));
+    at = end;
+  }
+  return words;
+}
+
 std::string ExtractWords(int first, int count, std::string_view text) {
   int s = WordStart(text, 1, first);
   if (text.empty() || s == 0) return "";

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/files/ascii_case.h"  // UpperCase, LowerCase
 #include "platform/process/clock.h"
@@ -19,6 +20,8 @@ std::string ProperCase(std::string_view text);
 std::string StripChar(char mode, char ch, std::string_view text);
 int WordStart(std::string_view text, int start, int n);
 std::string ExtractWords(int first, int count, std::string_view text);
+// The words of a line, however many blanks or tabs stand between them.
+std::vector<std::string_view> BlankSeparatedWords(std::string_view line);
 
 // Number helpers.
 std::string IntToText(int32_t value);

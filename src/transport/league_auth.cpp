@@ -9,6 +9,7 @@
 #include "platform/files/ascii_case.h"
 #include "platform/files/files.h"
 #include "platform/guards/private_file.h"
+#include "text/format.h"
 #include "transport/mail_output.h"
 
 namespace vek {
@@ -23,20 +24,6 @@ constexpr size_t kPiece = 49152;
 void InitSodium() {
   static const bool ready = sodium_init() >= 0;
   if (!ready) std::abort();  // libsodium cannot work on this machine
-}
-
-std::vector<std::string_view> Words(std::string_view line) {
-  std::vector<std::string_view> words;
-  size_t at = 0;
-  while (at < line.size()) {
-    size_t start = line.find_first_not_of(" \t", at);
-    if (start == std::string_view::npos) break;
-    size_t end = line.find_first_of(" \t", start);
-    if (end == std::string_view::npos) end = line.size();
-    words.push_back(line.substr(start, end - start));
-    at = end;
-  }
-  return words;
 }
 
 std::vector<std::string_view> Lines(std::string_view text) {
@@ -99,7 +86,7 @@ LinkKeys ParseLinkKeys(std::string_view text) {
   int number = 0;
   for (std::string_view line : Lines(text)) {
     ++number;
-    const std::vector<std::string_view> words = Words(line);
+    const std::vector<std::string_view> words = BlankSeparatedWords(line);
     if (words.empty() || words.front().front() == ';' || words.front().front() == '#') continue;
     const std::string where = std::string(kLinkKeysName) + " line " + std::to_string(number);
     const std::optional<FidoAddress> address = ParseFidoAddress(words.front());
@@ -210,7 +197,7 @@ std::optional<CarriedProof> FindProof(const NetmailMessage& message) {
   InitSodium();
   for (const std::string& line : message.lines) {
     if (!IsProofLine(line)) continue;
-    const std::vector<std::string_view> words = Words(std::string_view(line).substr(kProofKludge.size()));
+    const std::vector<std::string_view> words = BlankSeparatedWords(std::string_view(line).substr(kProofKludge.size()));
     if (words.size() != 2) return std::nullopt;
     const std::optional<uint64_t> serial = ReadSerial(words[0]);
     if (!serial) return std::nullopt;
@@ -246,7 +233,7 @@ uint64_t LastSerial(const std::string& program_dir, SerialKind kind, const FidoA
   if (ReadWholeFile(program_dir + kLinkSerialsName, text) != 0) return 0;
   uint64_t last = 0;
   for (std::string_view line : Lines(text)) {
-    const std::vector<std::string_view> words = Words(line);
+    const std::vector<std::string_view> words = BlankSeparatedWords(line);
     if (words.size() != 3 || words[0] != KindWord(kind)) continue;
     const std::optional<FidoAddress> a = ParseFidoAddress(words[1]);
     const std::optional<uint64_t> serial = ReadSerial(words[2]);
@@ -261,7 +248,7 @@ int RecordSerial(const std::string& program_dir, SerialKind kind, const FidoAddr
   ReadWholeFile(program_dir + kLinkSerialsName, text);  // none yet: a new file
   std::string kept;
   for (std::string_view line : Lines(text)) {
-    const std::vector<std::string_view> words = Words(line);
+    const std::vector<std::string_view> words = BlankSeparatedWords(line);
     if (words.size() == 3 && words[0] == KindWord(kind)) {
       const std::optional<FidoAddress> a = ParseFidoAddress(words[1]);
       if (a && *a == address) continue;  // replaced below

@@ -15,19 +15,6 @@
 namespace vek {
 namespace {
 
-std::vector<std::string_view> Words(std::string_view line) {
-  std::vector<std::string_view> words;
-  size_t at = 0;
-  while (at < line.size()) {
-    size_t start = line.find_first_not_of(" \t", at);
-    if (start == std::string_view::npos) break;
-    size_t end = line.find_first_of(" \t", start);
-    words.push_back(line.substr(start, end == std::string_view::npos ? end : end - start));
-    at = end == std::string_view::npos ? line.size() : end;
-  }
-  return words;
-}
-
 // True when the address is a downlink of the program directory's ROUTE.CFG.
 bool IsRouteDownlink(const std::string& program_dir, const std::string& address) {
   const std::string path = FindFileNoCase(program_dir, "ROUTE.CFG");
@@ -72,7 +59,7 @@ std::vector<Binding> ReadBindings(std::string_view text) {
                ? std::string_view{}
                : text.substr(end + (text.substr(end, 2) == "\r\n" ? 2 : 1));
     ++number;
-    std::vector<std::string_view> words = Words(line);
+    std::vector<std::string_view> words = BlankSeparatedWords(line);
     if (words.size() < 2) continue;
     std::optional<int> n = DailyFileNumber("OIL-" + std::string(words[0]) + ".DAT");
     if (n) bindings.push_back({*n, std::string(words[1]), number});
