@@ -43,7 +43,9 @@ int main(int argc, char** argv) {
   if (vek::AnswerHelpOrVersion(argc, argv, "VOIBBS", vek::kVoibbsHelp)) return 0;
   InstallEndSignals();
   const std::vector<std::string> params(argv + 1, argv + argc);
-  // The check draws no screen and writes nothing: its report is plain lines.
+  // The headless commands draw no screen and answer in plain lines: the
+  // check, the plain standings and the night script's questions (routes,
+  // tonight, status) write nothing, the web page only its two files.
   const auto line_to = [](FILE* stream) {
     return [stream](std::string_view line) {
       std::fwrite(line.data(), 1, line.size(), stream);
@@ -53,8 +55,6 @@ int main(int argc, char** argv) {
   const auto out = line_to(stdout);
   const auto err = line_to(stderr);
   if (IsCheckCommand(params)) return RunLeagueCheck(WorkingDirectory(), out);
-  // So do the web page, the plain standings and the night script's
-  // questions (routes, tonight, status).
   if (IsWebCommand(params)) {
     return RunLeagueWeb(WorkingDirectory(), params, HostStatusRows(WorkingDirectory()), out, err);
   }
