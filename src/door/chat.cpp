@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "door/session_status.h"
 #include "door/terminal.h"
 #include "platform/process/program_end.h"
 
@@ -174,7 +175,7 @@ class LineChat {
   bool Poll() {
     if (door_.IsRemote() && !door_.Carrier()) EndProgram(0);
     int32_t now = door_.GetClock().Now().SecondsOfDay();
-    int32_t elapsed = now - mark_ + (now < mark_ ? 86400 : 0);
+    int32_t elapsed = SecondsSince(mark_, now);
     if (elapsed > 60) {
       door_.Status().DrawStatusLine(false);
       mark_ = now;

@@ -180,6 +180,8 @@ void DoorHost::ClaimNode(StartupConsole& console) {
   node_lock_ = NodeLock::TakeLowestFree(kMaxLinkNodes, &why, &all_busy);
   if (node_lock_.Held()) {
     session.NodeNumber = static_cast<int16_t>(node_lock_.Node());
+    // The seat directory was mended on the way (another user's set aside).
+    if (!why.empty() && !IsTerminal(2)) WriteLocalLine("VEKOIL: " + why, 2);
     return;
   }
   if (all_busy) {

@@ -60,7 +60,7 @@ bool ShowFromDoor(WatchLink& link, std::string& in, WatchEnd& end) {
       end.reason = PrintableText(m->payload);
       ended = true;
     } else if (m->type == 0) {
-      ended = true;
+      return true;  // a broken stream: what follows cannot be read
     }
   }
   return ended;

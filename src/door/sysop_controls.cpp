@@ -25,8 +25,8 @@ void SysopControls::FunctionKey(uint8_t scan) {
     case 0x20:  // Alt+D
       DosShell();
       break;
-    case 0x40:  // F6
-      session.MinutesAllowed = static_cast<int16_t>(session.MinutesAllowed - 5);
+    case 0x40:  // F6: never past the count's least (a wrap would give days)
+      session.MinutesAllowed = static_cast<int16_t>(std::max(session.MinutesAllowed - 5, -32768));
       status.DrawStatusLine(false);
       break;
     case 0x41:  // F7: never past what the session holds (a wrap would end it)

@@ -96,8 +96,9 @@ void Door::KeysWhileSending() {
       if (line != nullptr) line->AbandonSends(true);
       continue;
     }
+    if (function_keys_ == nullptr) continue;  // no one to carry the key out
     if (scan == kScanF9 && line != nullptr) line->AbandonSends(true);
-    if (function_keys_ != nullptr) function_keys_->FunctionKey(scan);
+    function_keys_->FunctionKey(scan);
     acted = true;
   }
   if (acted) output_.Present();

@@ -187,6 +187,10 @@ class DoorProgram {
         ClearRow23(76);
         return;
       }
+      // The record as it stands after the question: the same caller may have
+      // used the day's last game on another node meanwhile.
+      players_.Refresh();
+      if (players_.Record().GamesLeft == 0) return;
       ++game_of_day_;
     }
   }

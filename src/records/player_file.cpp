@@ -25,13 +25,6 @@ bool DayPlayed(const PlayerRecord& record, int day) {
   return day >= 1 && day <= 31 && record.DayFlags[day - 1] == 1;
 }
 
-// "MM/DD/YY" as a number that orders dates: year, month, day.
-int32_t DateOrder(const std::string& date) {
-  if (date.size() < 8) return 0;
-  return NumberOfText(date.substr(6, 2)) * 10000 + NumberOfText(date.substr(0, 2)) * 100 +
-         DayOfDate(date);
-}
-
 }  // namespace
 
 uint8_t GamesPerDayLimit(const GameConfig& config) {

@@ -171,6 +171,15 @@ std::string OrdinalSuffix(int day) {
   }
 }
 
+int64_t DateOrder(std::string_view date) {
+  if (date.size() < 8 || date[2] != '/' || date[5] != '/') return -1;
+  for (size_t i : {0, 1, 3, 4, 6, 7})
+    if (date[i] < '0' || date[i] > '9') return -1;
+  auto two = [&](size_t at) { return (date[at] - '0') * 10 + (date[at + 1] - '0'); };
+  const int year = two(6) < 80 ? 2000 + two(6) : 1900 + two(6);
+  return (year * 100 + two(0)) * 100 + two(3);
+}
+
 std::string DateText(const DateTime& now) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", now.month % 100, now.day % 100,

@@ -34,6 +34,9 @@ std::string DateText(Clock& clock);
 std::string DateText(const DateTime& now);
 std::string TimeText(Clock& clock);
 std::string TimeText(const DateTime& now);
+// A MM/DD/YY date as one number that orders dates (years 80 to 99 before
+// 2000); -1 for a text that holds no date.
+int64_t DateOrder(std::string_view date);
 int32_t DayNumber(int year, int month, int day);
 int DayOfWeek(int year, int month, int day);
 bool IsLeapYear(int year);

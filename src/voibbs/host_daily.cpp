@@ -26,17 +26,6 @@ struct LeagueCopies {
   std::string outgoing;  // the copy in OUTFILES that goes to the downlinks
 };
 
-// A MM/DD/YY date as one number that orders dates (years 80 to 99 before
-// 2000); -1 for a text that holds no date.
-int64_t DateOrder(std::string_view date) {
-  if (date.size() < 8 || date[2] != '/' || date[5] != '/') return -1;
-  for (size_t i : {0, 1, 3, 4, 6, 7})
-    if (date[i] < '0' || date[i] > '9') return -1;
-  auto two = [&](size_t at) { return (date[at] - '0') * 10 + (date[at + 1] - '0'); };
-  const int year = two(6) < 80 ? 2000 + two(6) : 1900 + two(6);
-  return (year * 100 + two(0)) * 100 + two(3);
-}
-
 // The day the night works for: today, or the league file's date when the
 // clock stands before it. A clock stepped back across a month's end must
 // not close the month again (last month's winner would be lost), nor date

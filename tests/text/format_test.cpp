@@ -88,6 +88,22 @@ TEST(TextHelpers, WordsAreRunsOfNonSpaces) {
   EXPECT_EQ(ExtractWords(2, 1, "  lead trail  "), "trail");
 }
 
+// Dates order by year, month and day, years 80 to 99 before 2000 (a player
+// file kept from the 1990s), and a text that holds no date before any date.
+TEST(DateHelpers, DateOrderKeepsTheCenturies) {
+  const char* ascending[] = {"", "12/31/99", "01/01/00", "02/28/27", "03/01/27", "12/31/79"};
+  for (size_t i = 1; i < std::size(ascending); ++i)
+    EXPECT_LT(DateOrder(ascending[i - 1]), DateOrder(ascending[i])) << ascending[i];
+  for (const char* no_date : {"", "1/5/27", "ab/cd/ef", "01-05-27"}) EXPECT_EQ(DateOrder(no_date), -1);
+}
+
+// Blanks and tabs, however many, separate a line's words.
+TEST(TextHelpers, BlankSeparatedWords) {
+  EXPECT_EQ(BlankSeparatedWords("  2 \t1:100/2  x"),
+            (std::vector<std::string_view>{"2", "1:100/2", "x"}));
+  EXPECT_TRUE(BlankSeparatedWords(" \t ").empty());
+}
+
 TEST(NumberHelpers, NumberOfText) {
   struct Case {
     const char* in;
