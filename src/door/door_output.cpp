@@ -75,7 +75,12 @@ void DoorOutput::SendRemote(std::string_view bytes) {
 }
 
 void DoorOutput::Flush() {
-  if (buffer_.empty()) return;
+  if (buffer_.empty()) {
+    // A send of the line's own (a telnet answer) may have waited with a
+    // chat or shell key owed: the next flush, even of nothing, pays it.
+    if (after_send_) after_send_();
+    return;
+  }
   // The piece leaves the buffer before it is sent: what the send's wait
   // hook writes (a session's last line) gathers afresh behind it.
   std::string piece;

@@ -153,7 +153,6 @@ int List() {
 }
 
 int Attach(int node) {
-  std::string who = TerminalName(0);  // the door adds the process
   char request = seat_msg::kAttach;
   for (;;) {
     std::string why;
@@ -163,7 +162,8 @@ int Attach(int node) {
       return 1;
     }
     std::string rest;
-    std::optional<SeatMessage> reply = SeatRequest(fd, request, who, kAnswerMs, &rest);
+    // No payload: the door names the holder itself, from the kernel.
+    std::optional<SeatMessage> reply = SeatRequest(fd, request, {}, kAnswerMs, &rest);
     if (!reply) {
       close(fd);
       Complain("node " + std::to_string(node) + " did not answer");

@@ -24,6 +24,7 @@ constexpr size_t kMaxPending = 8;
 constexpr size_t kMaxTypedBytes = 512;
 // What one look at the watcher's socket reads at most.
 constexpr size_t kReadPerService = 64 * 1024;
+constexpr size_t kMaxRequestBytes = 4096;
 constexpr char kKeysDropped[] = "Keys dropped: the door has not read the ones before them yet.";
 
 // The terminal device on process `pid`'s standard input, from /proc; empty
@@ -134,7 +135,8 @@ void Seat::ServePending() {
       if (!Answer(taken, *request)) close(taken.fd);
       continue;
     }
-    if (!alive || now - p.since_ms > kRequestMs) {
+    // A request is a few bytes: a newcomer sending more is no watcher.
+    if (!alive || p.in.size() > kMaxRequestBytes || now - p.since_ms > kRequestMs) {
       close(p.fd);
       pending_.erase(pending_.begin() + static_cast<long>(i));
       continue;

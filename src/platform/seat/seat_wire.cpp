@@ -262,11 +262,6 @@ std::string PrintableText(std::string_view text) {
   return out;
 }
 
-std::string TerminalName(int fd) {
-  const char* name = isatty(fd) ? ttyname(fd) : nullptr;
-  return name != nullptr ? name : "";
-}
-
 std::string SeatSocketName(int node) { return "node" + std::to_string(node); }
 
 int ListenSeat(int dir_fd, const std::string& name, std::string* why) {

@@ -98,7 +98,5 @@ bool ReadSeatBytes(int fd, std::string& into, size_t limit);
 std::optional<SeatMessage> SeatRequest(int fd, char type, std::string_view payload,
                                        int timeout_ms, std::string* rest = nullptr);
 
-// The terminal's own name for standard input ("/dev/pts/3"), or "".
-std::string TerminalName(int fd);
 
 }  // namespace vek
