@@ -82,6 +82,10 @@ void StreamLine::ComOpen(int) {
       int queued = 0;
       out_tcp_ = (domain == AF_INET || domain == AF_INET6) && ioctl(out_fd_, SIOCOUTQ, &queued) == 0;
       if (domain == AF_UNIX) {
+        // The socket may be the BBS's own: its buffer is given back at the end.
+        socklen_t size_len = sizeof saved_send_buffer_;
+        if (getsockopt(out_fd_, SOL_SOCKET, SO_SNDBUF, &saved_send_buffer_, &size_len) != 0)
+          saved_send_buffer_ = 0;
         int small = kSmallSendBuffer;
         setsockopt(out_fd_, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
       }
@@ -105,6 +109,12 @@ void StreamLine::ComClose() {
   raw_.reset();
   if (out_nonblocking_ >= 0) close(out_nonblocking_);
   out_nonblocking_ = -1;
+  if (saved_send_buffer_ > 0) {
+    // The kernel reports twice the size it was given: half of it is asked back.
+    int size = saved_send_buffer_ / 2;
+    setsockopt(out_fd_, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    saved_send_buffer_ = 0;
+  }
 }
 
 void StreamLine::Received(std::string_view bytes) {

@@ -75,6 +75,7 @@ class StreamLine : public SerialLine {
   // what the terminal has room for and never waits in the kernel; -1 when
   // the output is not a terminal or could not be opened so.
   int out_nonblocking_ = -1;
+  int saved_send_buffer_ = 0;   // an AF_UNIX socket's SO_SNDBUF before the door's, given back
   SendPacer pacer_;
   // A TCP socket's send queue is kept to what the caller takes in about a
   // second (out_tcp_); other sockets get a small send buffer instead.
