@@ -224,7 +224,18 @@ bool TakeLeagueMessage(const MailContext& context, const std::string& message_pa
                     notes);
       return false;
     }
-    const uint64_t last = LastSerial(context.program_dir, SerialKind::kTaken, key->address);
+    const std::optional<uint64_t> last_taken =
+        LastSerial(context.program_dir, SerialKind::kTaken, key->address);
+    if (!last_taken) {
+      // Without the last serial taken no replay is told apart: nothing is
+      // taken, and the message waits for the next night.
+      const std::string text = context.program_dir + kLinkSerialsName +
+                               " cannot be read: league mail from " + Printable(origin) +
+                               " is not taken";
+      ShowLine(context, text);
+      LogFatal(context, text);
+    }
+    const uint64_t last = *last_taken;
     if (carried->serial <= last) {
       // The very message a run killed after taking it left behind.
       if (carried->serial == last && IsPlainFile(target) &&
