@@ -336,8 +336,11 @@ bool TakeLeagueMessage(const MailContext& context, const std::string& message_pa
   // The serial is spent once the archive is in INZIP: the same message
   // never brings it again.
   if (rc == 0 && key &&
-      RecordSerial(context.program_dir, SerialKind::kTaken, key->address, carried->serial) != 0)
+      RecordSerial(context.program_dir, SerialKind::kTaken, key->address, carried->serial) != 0) {
     rc = 1;
+    DeleteIfExists(target);  // taken with its serial recorded, or not at all
+    DeleteIfExists(note);
+  }
   if (rc != 0 && (rc == kCopyDiskFull || LastWriteFailedForRoom())) {
     // The message and its attachment stay where they are for the next night.
     ShowLine(context, OutOfRoomText(target));
