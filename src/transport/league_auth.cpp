@@ -261,7 +261,7 @@ int RecordSerial(const std::string& program_dir, SerialKind kind, const FidoAddr
   }
   kept += std::string(KindWord(kind)) + " " + AddressText(address) + " " + std::to_string(serial) +
           "\r\n";
-  return ReplaceFile(program_dir + kLinkSerialsName, kept);
+  return ReplaceFile(program_dir + kLinkSerialsName, kept, FollowLinks::kNo);
 }
 
 uint64_t NextSerial(const std::string& program_dir, const FidoAddress& address,

@@ -125,7 +125,8 @@ NightState ReadNightState(const std::string& program_dir) {
 }
 
 int WriteNightState(const std::string& program_dir, const NightState& state) {
-  return ReplaceFile(WithDirSeparator(program_dir) + kNightStateName, EncodeNightState(state));
+  return ReplaceFile(WithDirSeparator(program_dir) + kNightStateName, EncodeNightState(state),
+                     FollowLinks::kNo);
 }
 
 int64_t MinutesOf(const DateTime& when) {

@@ -120,7 +120,7 @@ TEST_F(LeagueAuthFiles, SerialsGrowPerLinkAndKind) {
             "sent 1:100/1 20010105090703\r\ntaken 1:100/1 9\r\n");
 }
 
-TEST_F(LeagueAuthFiles, AnUnreadableSerialsFileIsNeitherNoneNorRewritten) {
+TEST_F(LeagueAuthFiles, TheSerialsFileIsNeitherWipedNorWrittenThroughALink) {
   const std::string& dir = context.program_dir;
   const FidoAddress hub = Address("1:100/1");
   // Not there: none yet.
@@ -132,6 +132,13 @@ TEST_F(LeagueAuthFiles, AnUnreadableSerialsFileIsNeitherNoneNorRewritten) {
   EXPECT_EQ(LastSerial(dir, SerialKind::kTaken, hub), std::nullopt);
   EXPECT_EQ(RecordSerial(dir, SerialKind::kTaken, hub, 9), 3);
   EXPECT_TRUE(std::filesystem::is_symlink(dir + kLinkSerialsName));
+  // A link planted to another file is replaced, its target kept.
+  std::filesystem::remove(dir + kLinkSerialsName);
+  ASSERT_EQ(ReplaceFile(dir + "victim", "keep me\r\n"), 0);
+  std::filesystem::create_symlink(dir + "victim", dir + kLinkSerialsName);
+  ASSERT_EQ(RecordSerial(dir, SerialKind::kTaken, hub, 9), 0);
+  EXPECT_EQ(*ReadFile(dir + "victim"), "keep me\r\n");
+  EXPECT_FALSE(std::filesystem::is_symlink(dir + kLinkSerialsName));
 }
 
 }  // namespace

@@ -53,6 +53,19 @@ TEST_F(NightStateTest, RecordSurvivesItsText) {
   EXPECT_EQ(MinutesOf({1970, 1, 2, 0, 1}), 1441);
 }
 
+TEST_F(NightStateTest, ALinkPlantedAtTheRecordIsReplacedAndItsTargetKept) {
+  ASSERT_EQ(ReplaceFile(Path("victim"), "keep me"), 0);
+  std::filesystem::create_symlink(Path("victim"), Path(kNightStateName));
+  NightState state;
+  OpenNight(state, At(12, 1), {});
+  ASSERT_EQ(WriteNightState(dir_.string(), state), 0);
+  std::string victim;
+  ASSERT_EQ(ReadWholeFile(Path("victim"), victim), 0);
+  EXPECT_EQ(victim, "keep me");
+  EXPECT_FALSE(std::filesystem::is_symlink(Path(kNightStateName)));
+  EXPECT_TRUE(ReadNightState(dir_.string()).open);
+}
+
 TEST_F(NightStateTest, NodeNightTellsTonightsMailFromEarlierNights) {
   NightState state;
   const WaitingLeagueMessage old = Message("3.msg", "1:100/1", "NODE2.VO");
