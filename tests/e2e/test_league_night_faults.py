@@ -340,6 +340,10 @@ def test_routes_and_tonight_answer_the_script(short_dir):
     bad = voibbs(league, "host", "routes")
     assert (bad.returncode, bad.stdout) == (1, "")
     assert "ROUTE.CFG line 1" in bad.stderr
+    # Nor is it mail missing.
+    bad = voibbs(league, "host", "tonight")
+    assert (bad.returncode, bad.stdout) == (2, "")
+    assert "ROUTE.CFG line 1" in bad.stderr
     # The night script's host part refuses to start on it.
     run = subprocess.run([os.path.join(el.SCRIPTS, "vekoil-league-night"), "host",
                           os.path.join(league, "host")],
