@@ -168,9 +168,16 @@ void OpenNight(NightState& state, const DateTime& now,
 }
 
 void OpenHostNight(NightState& state, const DateTime& now) {
-  if (state.open) return;
+  const int64_t minutes = MinutesOf(now);
+  if (state.open) {
+    if (minutes >= state.opened_at && minutes - state.opened_at < kNightLongestMinutes)
+      return;  // this night's DAILY again, after a run that was killed
+    // A night whose DAILYHOST failed or was killed and never ran again: what
+    // it took is no longer tonight's, though still its senders' last file.
+    for (NightTake& take : state.taken) take.tonight = false;
+  }
   state.open = true;
-  state.opened_at = MinutesOf(now);
+  state.opened_at = minutes;
   state.opened_text = StampText(now);
 }
 

@@ -156,6 +156,18 @@ TEST_F(NightStateTest, HostCountsTheNightsEachBbsSentNothing) {
   EXPECT_EQ(state.Record("2").missed, 2);
   EXPECT_EQ(state.Record("3").missed, 3);
   EXPECT_EQ(state.Record("2").last, "07/12/26 01:31");
+
+  // A DAILYHOST that took node 2's file and then failed, not run again for
+  // a day: the next DAILY opens a night of its own, that take no longer
+  // tonight's, though still node 2's last file.
+  OpenHostNight(state, At(15, 1));
+  RecordTake(state, MarkOf(two.message_path), "11002.VO", "1:100/2", At(15, 1, 31));
+  OpenHostNight(state, At(15, 20, 59));
+  EXPECT_EQ(TonightFor(state, host, routes, {})[0].mail, TonightMail::kTaken);
+  OpenHostNight(state, At(16, 1));
+  EXPECT_EQ(TonightFor(state, host, routes, {})[0].mail, TonightMail::kMissing);
+  CloseHostNight(state, bbss, {}, At(16, 1, 30));
+  EXPECT_EQ(state.Record("2").last, "07/15/26 01:31");
 }
 
 }  // namespace
