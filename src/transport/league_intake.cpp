@@ -164,11 +164,6 @@ void RefuseMessage(const MailContext& context, const std::string& message_path,
   notes.refused.push_back(UpperCase(name));
 }
 
-// Takes one message that is league mail for this BBS from the right sender:
-// the attachment is copied into INZIP with a note of its sender beside it,
-// then the attachment and the message are deleted. On a link with a key the
-// message must carry a proof that holds for one of the files that may be
-// its attachment, with a serial above the last taken from that sender.
 // A proof of `key`'s sender that holds for one of the files that may be the
 // attachment `name`.
 std::vector<std::string>::const_iterator HoldingCandidate(
@@ -206,6 +201,11 @@ const std::string* LaterMessageWithTheFile(
   return nullptr;
 }
 
+// Takes one message that is league mail for this BBS from the right sender:
+// the attachment is copied into INZIP with a note of its sender beside it,
+// then the attachment and the message are deleted. On a link with a key the
+// message must carry a proof that holds for one of the files that may be
+// its attachment, with a serial above the last taken from that sender.
 bool TakeLeagueMessage(const MailContext& context, const std::string& message_path,
                        const NetmailMessage& message, const std::string& name,
                        const std::string& origin, const LinkKey* key, ScanNotes& notes,

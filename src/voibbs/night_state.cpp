@@ -11,7 +11,8 @@
 namespace vek {
 namespace {
 
-// The blank-separated words of a line, the last `rest` taking what is left.
+// The blank-separated words of a line, at most `count`, the last taking what
+// is left.
 std::vector<std::string> Words(std::string_view line, size_t count) {
   std::vector<std::string> words;
   while (!line.empty() && words.size() + 1 < count) {
