@@ -240,6 +240,10 @@ bool TakeLeagueMessage(const MailContext& context, const std::string& message_pa
       // The very message a run killed after taking it left behind.
       if (carried->serial == last && IsPlainFile(target) &&
           SameFidoAddress(ReadSenderNote(context, UpperCase(name)), origin)) {
+        // Its file too, when the run was killed before deleting that.
+        if (auto holds = HoldingCandidate(context, *key, *carried, name, candidates);
+            holds != candidates.end())
+          DeleteIfExists(*holds);
         AttachmentMissing(context, message_path, source, name, origin);
         return true;
       }
