@@ -135,8 +135,17 @@ def test_a_node_signs_what_it_sends_and_renews_a_waiting_messages_proof(short):
     assert serial == SERIAL and holds(serial, proof)
     # The message has not gone when DAILY runs again: OUTFILES is packed
     # anew, and the one message carries a new serial and the new archive's proof.
+    # Written in place of a link planted at its name, the link's target kept.
+    victim = site.path("victim")
+    os.rename(os.path.join(site.netmail, message), victim)
+    os.symlink(victim, os.path.join(site.netmail, message))
+    with open(victim, "rb") as f:
+        kept = f.read()
     assert site.run("DAILY") == 0
     assert [m for m in site.messages() if m.endswith(".msg")] == [message]
+    assert not os.path.islink(os.path.join(site.netmail, message))
+    with open(victim, "rb") as f:
+        assert f.read() == kept
     serial, proof = carried_proof(os.path.join(site.netmail, message))
     assert serial == SERIAL + 1 and holds(serial, proof)
     assert site.read("LINKSEQ.TXT") == b"sent 1:100/1 %d\r\n" % (SERIAL + 1)
