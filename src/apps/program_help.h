@@ -99,7 +99,8 @@ lib/vekoil/ beside the installed bin/, then on PATH; a PKZIP.BAT is run by $COMS
 Exit codes: 0 done; 1 an unknown command (the usage text), a check with a
 line not OK, tonight with mail missing, routes or status that cannot read
 the league's files, or web or standings without a whole file they need; 2 a
-fatal error (logged; also daily for a BBS not in MASTIBBS.DAT); another
+fatal error (logged; also daily for a BBS not in MASTIBBS.DAT, and tonight
+when the league's files cannot be read); another
 number: a run-time error (its lines logged). Without a terminal, fatal and
 run-time error lines also go to standard error.
 )";

@@ -228,9 +228,11 @@ uint64_t SerialStamp(const DateTime& w) {
           static_cast<uint64_t>(w.minute)) * 100 + static_cast<uint64_t>(w.second);
 }
 
-uint64_t LastSerial(const std::string& program_dir, SerialKind kind, const FidoAddress& address) {
+std::optional<uint64_t> LastSerial(const std::string& program_dir, SerialKind kind,
+                                   const FidoAddress& address) {
   std::string text;
-  if (ReadWholeFile(program_dir + kLinkSerialsName, text) != 0) return 0;
+  if (const int err = ReadWholeFile(program_dir + kLinkSerialsName, text); err != 0)
+    return err == kDosFileNotFound ? std::optional<uint64_t>(0) : std::nullopt;
   uint64_t last = 0;
   for (std::string_view line : Lines(text)) {
     const std::vector<std::string_view> words = BlankSeparatedWords(line);
@@ -245,7 +247,9 @@ uint64_t LastSerial(const std::string& program_dir, SerialKind kind, const FidoA
 int RecordSerial(const std::string& program_dir, SerialKind kind, const FidoAddress& address,
                  uint64_t serial) {
   std::string text;
-  ReadWholeFile(program_dir + kLinkSerialsName, text);  // none yet: a new file
+  if (const int err = ReadWholeFile(program_dir + kLinkSerialsName, text);
+      err != 0 && err != kDosFileNotFound)  // not found: none yet, a new file
+    return err;
   std::string kept;
   for (std::string_view line : Lines(text)) {
     const std::vector<std::string_view> words = BlankSeparatedWords(line);
@@ -257,12 +261,12 @@ int RecordSerial(const std::string& program_dir, SerialKind kind, const FidoAddr
   }
   kept += std::string(KindWord(kind)) + " " + AddressText(address) + " " + std::to_string(serial) +
           "\r\n";
-  return ReplaceFile(program_dir + kLinkSerialsName, kept);
+  return ReplaceFile(program_dir + kLinkSerialsName, kept, FollowLinks::kNo);
 }
 
 uint64_t NextSerial(const std::string& program_dir, const FidoAddress& address,
                     const DateTime& now) {
-  return std::max(SerialStamp(now), LastSerial(program_dir, SerialKind::kSent, address) + 1);
+  return std::max(SerialStamp(now), LastSerial(program_dir, SerialKind::kSent, address).value_or(0) + 1);
 }
 
 }  // namespace vek

@@ -112,14 +112,17 @@ bool ProofHolds(const LinkKeyBytes& key, const FidoAddress& from, const FidoAddr
 uint64_t SerialStamp(const DateTime& when);
 
 // LINKSEQ.TXT: the last serial sent to, or taken from, an address (0 when
-// none), and its update (0 or a DOS error number).
+// none; nothing when the file is there but cannot be read), and its update
+// (0 or a DOS error number; a file that cannot be read is left as it is).
 enum class SerialKind { kSent, kTaken };
-uint64_t LastSerial(const std::string& program_dir, SerialKind kind, const FidoAddress& address);
+std::optional<uint64_t> LastSerial(const std::string& program_dir, SerialKind kind,
+                                   const FidoAddress& address);
 int RecordSerial(const std::string& program_dir, SerialKind kind, const FidoAddress& address,
                  uint64_t serial);
 
 // The serial of the next message to `address`: the clock's stamp, or one
-// above the last sent when that is higher.
+// above the last sent when that is higher (an unreadable LINKSEQ.TXT then
+// fails its RecordSerial).
 uint64_t NextSerial(const std::string& program_dir, const FidoAddress& address,
                     const DateTime& now);
 

@@ -164,11 +164,6 @@ void RefuseMessage(const MailContext& context, const std::string& message_path,
   notes.refused.push_back(UpperCase(name));
 }
 
-// Takes one message that is league mail for this BBS from the right sender:
-// the attachment is copied into INZIP with a note of its sender beside it,
-// then the attachment and the message are deleted. On a link with a key the
-// message must carry a proof that holds for one of the files that may be
-// its attachment, with a serial above the last taken from that sender.
 // A proof of `key`'s sender that holds for one of the files that may be the
 // attachment `name`.
 std::vector<std::string>::const_iterator HoldingCandidate(
@@ -206,6 +201,11 @@ const std::string* LaterMessageWithTheFile(
   return nullptr;
 }
 
+// Takes one message that is league mail for this BBS from the right sender:
+// the attachment is copied into INZIP with a note of its sender beside it,
+// then the attachment and the message are deleted. On a link with a key the
+// message must carry a proof that holds for one of the files that may be
+// its attachment, with a serial above the last taken from that sender.
 bool TakeLeagueMessage(const MailContext& context, const std::string& message_path,
                        const NetmailMessage& message, const std::string& name,
                        const std::string& origin, const LinkKey* key, ScanNotes& notes,
@@ -224,11 +224,26 @@ bool TakeLeagueMessage(const MailContext& context, const std::string& message_pa
                     notes);
       return false;
     }
-    const uint64_t last = LastSerial(context.program_dir, SerialKind::kTaken, key->address);
+    const std::optional<uint64_t> last_taken =
+        LastSerial(context.program_dir, SerialKind::kTaken, key->address);
+    if (!last_taken) {
+      // Without the last serial taken no replay is told apart: nothing is
+      // taken, and the message waits for the next night.
+      const std::string text = context.program_dir + kLinkSerialsName +
+                               " cannot be read: league mail from " + Printable(origin) +
+                               " is not taken";
+      ShowLine(context, text);
+      LogFatal(context, text);
+    }
+    const uint64_t last = *last_taken;
     if (carried->serial <= last) {
       // The very message a run killed after taking it left behind.
       if (carried->serial == last && IsPlainFile(target) &&
           SameFidoAddress(ReadSenderNote(context, UpperCase(name)), origin)) {
+        // Its file too, when the run was killed before deleting that.
+        if (auto holds = HoldingCandidate(context, *key, *carried, name, candidates);
+            holds != candidates.end())
+          DeleteIfExists(*holds);
         AttachmentMissing(context, message_path, source, name, origin);
         return true;
       }
@@ -325,8 +340,11 @@ bool TakeLeagueMessage(const MailContext& context, const std::string& message_pa
   // The serial is spent once the archive is in INZIP: the same message
   // never brings it again.
   if (rc == 0 && key &&
-      RecordSerial(context.program_dir, SerialKind::kTaken, key->address, carried->serial) != 0)
+      RecordSerial(context.program_dir, SerialKind::kTaken, key->address, carried->serial) != 0) {
     rc = 1;
+    DeleteIfExists(target);  // taken with its serial recorded, or not at all
+    DeleteIfExists(note);
+  }
   if (rc != 0 && (rc == kCopyDiskFull || LastWriteFailedForRoom())) {
     // The message and its attachment stay where they are for the next night.
     ShowLine(context, OutOfRoomText(target));

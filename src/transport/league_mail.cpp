@@ -157,8 +157,10 @@ std::string SendArchive(const MailContext& context, const LinkKeys& keys,
     NetmailMessage m = LeagueMessage(context, attachment, destination, crash);
     AddProofLine(m, proof);
     const std::vector<uint8_t> bytes = EncodeMessage(m);
-    if (int err = ReplaceFile(waiting, std::string_view(reinterpret_cast<const char*>(bytes.data()),
-                                                        bytes.size())))
+    if (int err = ReplaceFile(waiting,
+                              std::string_view(reinterpret_cast<const char*>(bytes.data()),
+                                               bytes.size()),
+                              FollowLinks::kNo))
       RunTimeError(err);
   }
   return attachment;

@@ -566,7 +566,7 @@ int RunLeagueWeb(const std::string& program_dir, const std::vector<std::string>&
   for (const auto& [name, text] :
        {std::pair<const char*, std::string>{kJsonName, LeagueJson(facts)},
         std::pair<const char*, std::string>{kPageName, LeaguePageHtml(facts)}}) {
-    if (const int code = ReplaceFile(JoinPath(dir, name), text); code != 0) {
+    if (const int code = ReplaceFile(JoinPath(dir, name), text, FollowLinks::kNo); code != 0) {
       err("VOIBBS web: " + JoinPath(dir, name) + " could not be written (DOS error " +
           std::to_string(code) + ")");
       return 1;

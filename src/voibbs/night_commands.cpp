@@ -106,7 +106,8 @@ int RunNightCommand(const std::string& program_dir_in, const std::vector<std::st
   const Setup setup = ReadSetup(program_dir);
   if (!setup.problem.empty()) {
     err(setup.problem);
-    return 1;
+    // Not "mail missing", which is tonight's 1.
+    return word == "TONIGHT" ? 2 : 1;
   }
   return word == "ROUTES" ? Routes(setup, out) : Tonight(setup, program_dir, out);
 }

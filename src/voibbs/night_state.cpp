@@ -11,7 +11,8 @@
 namespace vek {
 namespace {
 
-// The blank-separated words of a line, the last `rest` taking what is left.
+// The blank-separated words of a line, at most `count`, the last taking what
+// is left.
 std::vector<std::string> Words(std::string_view line, size_t count) {
   std::vector<std::string> words;
   while (!line.empty() && words.size() + 1 < count) {
@@ -125,7 +126,8 @@ NightState ReadNightState(const std::string& program_dir) {
 }
 
 int WriteNightState(const std::string& program_dir, const NightState& state) {
-  return ReplaceFile(WithDirSeparator(program_dir) + kNightStateName, EncodeNightState(state));
+  return ReplaceFile(WithDirSeparator(program_dir) + kNightStateName, EncodeNightState(state),
+                     FollowLinks::kNo);
 }
 
 int64_t MinutesOf(const DateTime& when) {
@@ -167,9 +169,16 @@ void OpenNight(NightState& state, const DateTime& now,
 }
 
 void OpenHostNight(NightState& state, const DateTime& now) {
-  if (state.open) return;
+  const int64_t minutes = MinutesOf(now);
+  if (state.open) {
+    if (minutes >= state.opened_at && minutes - state.opened_at < kNightLongestMinutes)
+      return;  // this night's DAILY again, after a run that was killed
+    // A night whose DAILYHOST failed or was killed and never ran again: what
+    // it took is no longer tonight's, though still its senders' last file.
+    for (NightTake& take : state.taken) take.tonight = false;
+  }
   state.open = true;
-  state.opened_at = MinutesOf(now);
+  state.opened_at = minutes;
   state.opened_text = StampText(now);
 }
 

@@ -91,7 +91,8 @@ std::optional<MessageMark> MarkOf(const std::string& message_path);
 // kNightLongestMinutes, marking the messages from the hub waiting now.
 void OpenNight(NightState& state, const DateTime& now, const std::vector<WaitingLeagueMessage>& waiting);
 
-// DAILY on the host: the night's counts are due at its DAILYHOST.
+// DAILY on the host: the night's counts are due at its DAILYHOST; a night
+// open longer than kNightLongestMinutes is over, and a new one opens.
 void OpenHostNight(NightState& state, const DateTime& now);
 
 // A job took a message's archive (again: the take is replaced).

@@ -210,7 +210,7 @@ def test_night_part_failures_reach_the_scheduler(role, bbs, settings, conf, hisc
         with open(os.path.join(league, bbs, "league-night.conf"), "a") as f:
             f.write(conf)
     env = script_env(VEKOIL_VOIBBS=voibbs_command(JULY_12), VEKOIL_WAIT="0",
-                     VEKOIL_POLL_EVERY="0", **settings)
+                     VEKOIL_POLL_EVERY="1", **settings)
     run = subprocess.run([os.path.join(el.SCRIPTS, "vekoil-league-night"), role,
                           os.path.join(league, bbs)], env=env, stdin=subprocess.DEVNULL,
                          capture_output=True, text=True, timeout=TIMEOUT)

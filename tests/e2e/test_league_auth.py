@@ -99,6 +99,26 @@ def test_a_node_takes_only_its_hubs_proven_mail(short, case):
     assert "Incoming: no league mail taken; VOIBBS.DAT kept" in log
 
 
+@pytest.mark.parametrize("serials", ["unreadable", "unwritable"])
+def test_a_serials_file_that_cannot_be_kept_takes_nothing(short, serials):
+    # A link to itself cannot be read; a directory reads as none yet but
+    # cannot be replaced.
+    site = Site(short, NODE2)
+    lf.write_keys(site.bbs, {HOST: KEY})
+    site.write("VOIBBS.DAT", OLD)
+    if serials == "unreadable":
+        os.symlink("LINKSEQ.TXT", site.path("LINKSEQ.TXT"))
+    else:
+        os.mkdir(site.path("LINKSEQ.TXT"))
+    signed(site, 2, HOST, "NODE2.VO", archive({"VOIBBS.DAT": NEW}))
+    assert site.run("INCOMING") == (2 if serials == "unreadable" else 0)
+    # Nothing taken, nothing unpacked: the message and its archive wait.
+    assert site.read("VOIBBS.DAT") == OLD
+    assert os.listdir(site.path("INZIP")) == []
+    assert site.messages() == ["2.msg", "KEEP.ME"]
+    assert sorted(os.listdir(site.inbound)) == ["KEEP.ME", "NODE2.VO"]
+
+
 def test_a_node_signs_what_it_sends_and_renews_a_waiting_messages_proof(short):
     site = Site(short, NODE2)
     lf.write_keys(site.bbs, {HOST: KEY})
@@ -115,8 +135,17 @@ def test_a_node_signs_what_it_sends_and_renews_a_waiting_messages_proof(short):
     assert serial == SERIAL and holds(serial, proof)
     # The message has not gone when DAILY runs again: OUTFILES is packed
     # anew, and the one message carries a new serial and the new archive's proof.
+    # Written in place of a link planted at its name, the link's target kept.
+    victim = site.path("victim")
+    os.rename(os.path.join(site.netmail, message), victim)
+    os.symlink(victim, os.path.join(site.netmail, message))
+    with open(victim, "rb") as f:
+        kept = f.read()
     assert site.run("DAILY") == 0
     assert [m for m in site.messages() if m.endswith(".msg")] == [message]
+    assert not os.path.islink(os.path.join(site.netmail, message))
+    with open(victim, "rb") as f:
+        assert f.read() == kept
     serial, proof = carried_proof(os.path.join(site.netmail, message))
     assert serial == SERIAL + 1 and holds(serial, proof)
     assert site.read("LINKSEQ.TXT") == b"sent 1:100/1 %d\r\n" % (SERIAL + 1)

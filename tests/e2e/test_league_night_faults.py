@@ -279,6 +279,7 @@ def without(programs, short_dir):
     # Settings others may write are not read; neither are wrong numbers.
     ("node", {}, 0o664, 4, "group or others may write it (mode 664): not read"),
     ("node", {"VEKOIL_MAILER_TIMEOUT": "1m"}, None, 4, "VEKOIL_MAILER_TIMEOUT is a number"),
+    ("node", {"VEKOIL_POLL_EVERY": "0"}, None, 4, "VEKOIL_POLL_EVERY must be above 0"),
 ])
 def test_mailer_commands_and_settings_fail_at_once(role, settings, conf_mode, code, message,
                                                    short_dir):
@@ -304,7 +305,7 @@ def test_lock_is_not_left_to_what_a_command_leaves_running(short_dir):
     bbs = os.path.join(league, "node2")
     pids = str(short_dir / "left-running")
     env = script_env(VEKOIL_VOIBBS=voibbs_command(NIGHTS[0]), VEKOIL_WAIT="0",
-                     VEKOIL_POLL_EVERY="0",
+                     VEKOIL_POLL_EVERY="1",
                      VEKOIL_SCAN="sleep 20 >/dev/null 2>&1 & echo $! >>'%s'" % pids)
     try:
         for _ in range(2):
@@ -339,6 +340,10 @@ def test_routes_and_tonight_answer_the_script(short_dir):
         f.write("1:100/2;../x;C\n")
     bad = voibbs(league, "host", "routes")
     assert (bad.returncode, bad.stdout) == (1, "")
+    assert "ROUTE.CFG line 1" in bad.stderr
+    # Nor is it mail missing.
+    bad = voibbs(league, "host", "tonight")
+    assert (bad.returncode, bad.stdout) == (2, "")
     assert "ROUTE.CFG line 1" in bad.stderr
     # The night script's host part refuses to start on it.
     run = subprocess.run([os.path.join(el.SCRIPTS, "vekoil-league-night"), "host",

@@ -276,6 +276,20 @@ def test_missing_or_damaged_files_leave_the_old_page(host, web, args, damage, me
             lf.write(os.path.join(host, n), content)
 
 
+def test_links_planted_at_the_pages_names_are_replaced_and_their_targets_kept(host, web):
+    victim = os.path.join(host, "victim")
+    lf.write(victim, b"keep me")
+    try:
+        for name in ("index.html", "league.json"):
+            os.symlink(victim, os.path.join(web, name))
+        assert voibbs(host, "web", "web").returncode == 0
+        assert open(victim, "rb").read() == b"keep me"
+        for name in ("index.html", "league.json"):
+            assert not os.path.islink(os.path.join(web, name))
+    finally:
+        os.remove(victim)
+
+
 def test_the_guides_recipe_serves_the_page(host, web):
     """The league guide's web server for a try, on a free port of 127.0.0.1,
     serves the page and the JSON as written."""

@@ -120,5 +120,26 @@ TEST_F(LeagueAuthFiles, SerialsGrowPerLinkAndKind) {
             "sent 1:100/1 20010105090703\r\ntaken 1:100/1 9\r\n");
 }
 
+TEST_F(LeagueAuthFiles, TheSerialsFileIsNeitherWipedNorWrittenThroughALink) {
+  const std::string& dir = context.program_dir;
+  const FidoAddress hub = Address("1:100/1");
+  // Not there: none yet.
+  EXPECT_EQ(LastSerial(dir, SerialKind::kTaken, hub), std::optional<uint64_t>(0));
+  // There but unreadable (a link to itself reads as DOS error 3): no
+  // serial, and no update that would write it anew without the other
+  // links' serials.
+  std::filesystem::create_symlink(kLinkSerialsName, dir + kLinkSerialsName);
+  EXPECT_EQ(LastSerial(dir, SerialKind::kTaken, hub), std::nullopt);
+  EXPECT_EQ(RecordSerial(dir, SerialKind::kTaken, hub, 9), 3);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir + kLinkSerialsName));
+  // A link planted to another file is replaced, its target kept.
+  std::filesystem::remove(dir + kLinkSerialsName);
+  ASSERT_EQ(ReplaceFile(dir + "victim", "keep me\r\n"), 0);
+  std::filesystem::create_symlink(dir + "victim", dir + kLinkSerialsName);
+  ASSERT_EQ(RecordSerial(dir, SerialKind::kTaken, hub, 9), 0);
+  EXPECT_EQ(*ReadFile(dir + "victim"), "keep me\r\n");
+  EXPECT_FALSE(std::filesystem::is_symlink(dir + kLinkSerialsName));
+}
+
 }  // namespace
 }  // namespace vek::test

@@ -252,6 +252,14 @@ TEST_F(LeagueMailTest, WithAKeyAnEarlierNightsMessageIsTakenBeforeALaterOneWhate
   EXPECT_TRUE(Names(Path("inbound")).empty());
   EXPECT_EQ(ReadFile(Bbs("INZIP/HOST.VO")), "the 21st");
 
+  // The later one as a run killed after recording its serial left it, its
+  // file still here: taken already, and its file goes with it.
+  WriteFile(Path("inbound/HOST.VO"), "the 21st");
+  PutMessage(8, {.subject = "HOST.VO", .proof = proof(20260721013000, "inbound/HOST.VO")});
+  EXPECT_TRUE(ScanLeagueMail(context, "ZZ", nullptr));
+  EXPECT_TRUE(Names(Path("netmail")).empty());
+  EXPECT_TRUE(Names(Path("inbound")).empty());
+
   WriteFile(Path("inbound/HOST.VO"), "the 20th");
   PutMessage(4, {.subject = "HOST.VO", .proof = earlier});
   EXPECT_FALSE(ScanLeagueMail(context, "ZZ", nullptr));

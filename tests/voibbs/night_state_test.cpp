@@ -53,6 +53,19 @@ TEST_F(NightStateTest, RecordSurvivesItsText) {
   EXPECT_EQ(MinutesOf({1970, 1, 2, 0, 1}), 1441);
 }
 
+TEST_F(NightStateTest, ALinkPlantedAtTheRecordIsReplacedAndItsTargetKept) {
+  ASSERT_EQ(ReplaceFile(Path("victim"), "keep me"), 0);
+  std::filesystem::create_symlink(Path("victim"), Path(kNightStateName));
+  NightState state;
+  OpenNight(state, At(12, 1), {});
+  ASSERT_EQ(WriteNightState(dir_.string(), state), 0);
+  std::string victim;
+  ASSERT_EQ(ReadWholeFile(Path("victim"), victim), 0);
+  EXPECT_EQ(victim, "keep me");
+  EXPECT_FALSE(std::filesystem::is_symlink(Path(kNightStateName)));
+  EXPECT_TRUE(ReadNightState(dir_.string()).open);
+}
+
 TEST_F(NightStateTest, NodeNightTellsTonightsMailFromEarlierNights) {
   NightState state;
   const WaitingLeagueMessage old = Message("3.msg", "1:100/1", "NODE2.VO");
@@ -143,6 +156,18 @@ TEST_F(NightStateTest, HostCountsTheNightsEachBbsSentNothing) {
   EXPECT_EQ(state.Record("2").missed, 2);
   EXPECT_EQ(state.Record("3").missed, 3);
   EXPECT_EQ(state.Record("2").last, "07/12/26 01:31");
+
+  // A DAILYHOST that took node 2's file and then failed, not run again for
+  // a day: the next DAILY opens a night of its own, that take no longer
+  // tonight's, though still node 2's last file.
+  OpenHostNight(state, At(15, 1));
+  RecordTake(state, MarkOf(two.message_path), "11002.VO", "1:100/2", At(15, 1, 31));
+  OpenHostNight(state, At(15, 20, 59));
+  EXPECT_EQ(TonightFor(state, host, routes, {})[0].mail, TonightMail::kTaken);
+  OpenHostNight(state, At(16, 1));
+  EXPECT_EQ(TonightFor(state, host, routes, {})[0].mail, TonightMail::kMissing);
+  CloseHostNight(state, bbss, {}, At(16, 1, 30));
+  EXPECT_EQ(state.Record("2").last, "07/15/26 01:31");
 }
 
 }  // namespace
