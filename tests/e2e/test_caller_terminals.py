@@ -44,13 +44,15 @@ def probe_until(caller, texts, late=None, timeout=20.0):
 
 
 # terminal, Caller arguments, answer late by, RIP, ANSI, warning, seconds to title or warning
+# (the lower bounds a little under the door's waits: the test sees the probe
+# a moment after the door sent it and began to wait, later on a busy machine)
 PROBES = [
     ("answers ANSI at once", {}, None, False, True, False, (0.0, 0.5)),
     ("RIP terminal answering both", {"rip_answer": "RIPSCRIP015400"}, None, True, True, False,
      (0.0, 0.5)),
-    ("answers nothing", {"answer_ansi": False}, None, False, False, True, (5.9, 7.0)),
+    ("answers nothing", {"answer_ansi": False}, None, False, False, True, (5.5, 7.0)),
     # It answers that one report only: the character-set probe after it waits its 3 s.
-    ("answers ANSI after 2 s", {"answer_ansi": False}, 2.0, False, True, False, (4.9, 5.9)),
+    ("answers ANSI after 2 s", {"answer_ansi": False}, 2.0, False, True, False, (4.5, 5.9)),
 ]
 
 
