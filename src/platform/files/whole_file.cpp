@@ -18,6 +18,24 @@
 
 namespace vek {
 
+namespace {
+
+// The temporary file `temp` renamed over `target` (the name itself, so a
+// link there is replaced, not followed), the rename made durable; on a
+// failure the temporary file goes and the DOS error number is given.
+int RenameOver(const std::string& temp, const std::string& target) {
+  if (rename(temp.c_str(), target.c_str()) != 0) {
+    const int err = DosErrorFromErrno(errno, true);
+    unlink(temp.c_str());
+    return err;
+  }
+  // Make the rename itself durable; a failure here loses nothing already read.
+  SyncDirectory(DirectoryOf(target));
+  return 0;
+}
+
+}  // namespace
+
 int ReplaceFile(const std::string& path, std::string_view bytes, FollowLinks follow) {
   // A symbolic link is written through, as a rewrite in place would be,
   // unless the caller says otherwise: then the rename replaces the link.
@@ -34,14 +52,7 @@ int ReplaceFile(const std::string& path, std::string_view bytes, FollowLinks fol
   // Keeps the old permissions (a link's target's are not taken).
   int err = WriteTempBeside(target, bytes, temp, is_link && follow == FollowLinks::kNo ? "" : target);
   if (err != 0) return err;
-  if (rename(temp.c_str(), target.c_str()) != 0) {
-    err = DosErrorFromErrno(errno, true);
-    unlink(temp.c_str());
-    return err;
-  }
-  // Make the rename itself durable; a failure here loses nothing already read.
-  SyncDirectory(DirectoryOf(target));
-  return 0;
+  return RenameOver(temp, target);
 }
 
 int ReplaceFileAsNamed(const std::string& path, std::string_view bytes) {
@@ -52,13 +63,7 @@ int ReplaceFileAsNamed(const std::string& path, std::string_view bytes) {
   std::string temp;
   int err = WriteTempBeside(target, bytes, temp, regular ? target : std::string());
   if (err != 0) return err;
-  if (rename(temp.c_str(), target.c_str()) != 0) {
-    err = DosErrorFromErrno(errno, true);
-    unlink(temp.c_str());
-    return err;
-  }
-  SyncDirectory(DirectoryOf(target));
-  return 0;
+  return RenameOver(temp, target);
 }
 
 namespace {
