@@ -249,12 +249,7 @@ void ChatMode(Door& door) {
 
   // Both screens get the game screen back as it was.
   session.ChatActive = false;
-  door.DoorSetColor(fg, bg);
-  door.DoorClearScreen();
-  door.RepaintFromBuffer(saved);
-  door.DoorSetColor(fg, bg);
-  door.DoorWrite(" \b");
-  door.DoorGotoXY(x, y);
+  door.ReturnToScreen(saved, fg, bg, x, y);
 }
 
 }  // namespace vek

@@ -72,12 +72,7 @@ void SysopControls::DosShell() {
 
   door_.RestoreScreenRect(1, 1, 80, 25, saved);
   s.GotoXY(x, y);
-  door_.DoorSetColor(fg, bg);
-  door_.DoorClearScreen();
-  door_.RepaintFromBuffer(saved);
-  door_.DoorSetColor(fg, bg);
-  door_.DoorWrite(" \b");
-  door_.DoorGotoXY(x, y);
+  door_.ReturnToScreen(saved, fg, bg, x, y);
 }
 
 }  // namespace vek

@@ -291,6 +291,15 @@ void Door::RestoreScreenRect(int col1, int row1, int col2, int row2,
   }
 }
 
+void Door::ReturnToScreen(const std::vector<uint8_t>& saved, int fg, int bg, int x, int y) {
+  DoorSetColor(fg, bg);
+  DoorClearScreen();
+  RepaintFromBuffer(saved);
+  DoorSetColor(fg, bg);
+  DoorWrite(" \b");
+  DoorGotoXY(x, y);
+}
+
 void Door::RepaintFromBuffer(const std::vector<uint8_t>& buffer) {
   // Each row goes out as one run of bytes, put at its place first (with
   // ANSI): a caller's terminal wider than 80 columns, or one that takes the

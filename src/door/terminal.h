@@ -117,6 +117,10 @@ class Door {
   // Repaints rows 1-23 to both ends from a saved full screen (after the
   // shell and the chat).
   void RepaintFromBuffer(const std::vector<uint8_t>& buffer);
+  // Both screens given the saved full screen back after the shell or the
+  // chat: cleared, repainted, the colour `fg` on `bg` and the cursor at
+  // `x`, `y` as they were.
+  void ReturnToScreen(const std::vector<uint8_t>& saved, int fg, int bg, int x, int y);
 
   // --- Time ---------------------------------------------------------------
   // A wait no key ends (Delay); the local screen is presented first. A
