@@ -27,6 +27,29 @@ LEAGUE = [("Vek Central", "Ann", "A", "1"), ("Oil Patch", "Bob", "B", "2"),
           ("Derrick Den", "Cy", "C", "3")]
 
 
+def lay_out_bbs(site, own, lines=None, route=None, league=LEAGUE):
+    """Lays out one BBS under `site.root`: the program directory bbs/ with its
+    working directories, netmail/ and inbound/ beside it, VOIBBS.CFG (`lines`
+    replacing some of its lines by number), the BBS list (`league`: rows, or
+    the file's bytes), a HISCORE.DAT and, given one, ROUTE.CFG. Sets the
+    site's bbs, netmail, inbound and own; `site.write` writes into bbs/."""
+    site.bbs = os.path.join(site.root, "bbs")
+    site.netmail = os.path.join(site.root, "netmail")
+    site.inbound = os.path.join(site.root, "inbound")
+    for d in (site.netmail, site.inbound) + tuple(os.path.join(site.bbs, d) for d in lf.LEAGUE_DIRS):
+        os.makedirs(d, exist_ok=True)
+    site.own = own
+    cfg = [own, HOST, "Vek Oil", site.netmail, site.inbound, "INFILES", "OUTFILES", "OUTZIP",
+           "INZIP", NAMES[own], "C"]
+    for number, value in (lines or {}).items():
+        cfg[number - 1] = value
+    site.write("VOIBBS.CFG", "\r\n".join(cfg).encode("cp437") + b"\r\n")
+    site.write("MASTIBBS.DAT", league if isinstance(league, bytes) else lf.bbs_list(league))
+    write_high_scores(site.bbs, HighScores("07/01/26", table=[Slot("ANN", "07/11/26", 2, 3, 9000)]))
+    if route is not None:
+        site.write("ROUTE.CFG", route)
+
+
 @pytest.fixture
 def short():
     """A scratch tree under a short path: a message subject holds the archive's
@@ -43,21 +66,7 @@ class Site:
     def __init__(self, tmp_path, own, lines=None, route=None):
         self.scratch = str(tmp_path)
         self.root = os.path.join(self.scratch, "o", "m")
-        self.bbs = os.path.join(self.root, "bbs")
-        self.netmail = os.path.join(self.root, "netmail")
-        self.inbound = os.path.join(self.root, "inbound")
-        for d in (self.netmail, self.inbound) + tuple(os.path.join(self.bbs, d) for d in lf.LEAGUE_DIRS):
-            os.makedirs(d, exist_ok=True)
-        self.own = own
-        cfg = [own, HOST, "Vek Oil", self.netmail, self.inbound, "INFILES", "OUTFILES", "OUTZIP",
-               "INZIP", NAMES[own], "C"]
-        for number, value in (lines or {}).items():
-            cfg[number - 1] = value
-        self.write("VOIBBS.CFG", "\r\n".join(cfg).encode("cp437") + b"\r\n")
-        self.write("MASTIBBS.DAT", lf.bbs_list(LEAGUE))
-        write_high_scores(self.bbs, HighScores("07/01/26", table=[Slot("ANN", "07/11/26", 2, 3, 9000)]))
-        if route is not None:
-            self.write("ROUTE.CFG", route)
+        lay_out_bbs(self, own, lines, route)
         # What a fault would hit first: the files around the BBS.
         for where in (self.scratch, os.path.join(self.scratch, "o"), self.root, self.netmail,
                       self.inbound):

@@ -18,16 +18,10 @@ import pytest
 
 import league_fixture as lf
 from league_fixture import Entry
-from records_fixture import HighScores, write_high_scores
-from records_fixture import Entry as Slot
+from hostile_site import HOST, LEAGUE, NIGHT, NODE2, NODE3, lay_out_bbs
 from vekterm import binary, faketime_env
 
 BUILD = os.environ.get("VEK_BUILD_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
-HOST, NODE2, NODE3 = "1:100/1", "1:100/2", "1:100/3"
-NAMES = {HOST: "VEK CENTRAL", NODE2: "OIL PATCH", NODE3: "DERRICK DEN"}
-LEAGUE = [("Vek Central", "Ann", "A", "1"), ("Oil Patch", "Bob", "B", "2"),
-          ("Derrick Den", "Cy", "C", "3")]
-NIGHT = "2026-07-12 01:30:00"
 VICTIM = b"NOT THE LEAGUE'S FILE\r\n"
 
 pytestmark = pytest.mark.skipif(shutil.which("unzip") is None, reason="Info-ZIP is not installed")
@@ -43,21 +37,7 @@ class Bbs:
 
     def __init__(self, root, own, lines=None, route=None, league=LEAGUE):
         self.root = root
-        self.bbs = os.path.join(root, "bbs")
-        self.netmail = os.path.join(root, "netmail")
-        self.inbound = os.path.join(root, "inbound")
-        for d in (self.netmail, self.inbound) + tuple(os.path.join(self.bbs, d) for d in lf.LEAGUE_DIRS):
-            os.makedirs(d, exist_ok=True)
-        self.own = own
-        cfg = [own, HOST, "Vek Oil", self.netmail, self.inbound, "INFILES", "OUTFILES", "OUTZIP",
-               "INZIP", NAMES[own], "C"]
-        for number, value in (lines or {}).items():
-            cfg[number - 1] = value
-        self.write("VOIBBS.CFG", "\r\n".join(cfg).encode("cp437") + b"\r\n")
-        self.write("MASTIBBS.DAT", league if isinstance(league, bytes) else lf.bbs_list(league))
-        write_high_scores(self.bbs, HighScores("07/01/26", table=[Slot("ANN", "07/11/26", 2, 3, 9000)]))
-        if route is not None:
-            self.write("ROUTE.CFG", route)
+        lay_out_bbs(self, own, lines, route, league)
 
     def path(self, *parts):
         return os.path.join(self.bbs, *parts)
