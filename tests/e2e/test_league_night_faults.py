@@ -23,7 +23,7 @@ from fido_chain import free_port
 
 TIMEOUT = 90
 # Each night's newcomer on node3 (so every night's standings differ), by date.
-NIGHTS = ["2026-07-%02d 01:30:00" % day for day in range(12, 22)]
+NIGHTS = ["2026-07-%02d 01:30:00" % day for day in range(12, 23)]
 
 
 def newcomer(day):
@@ -239,6 +239,24 @@ def test_nights_with_faults_add_up(example, capsys):
         assert date_of(league, name) == "07/21/26", name
         assert standings(league, name) == standings(league, "host"), name
     row("21st", "node3 catches up (the 20th's file comes in its first poll)", ended, dates())
+
+    # ---- 22nd: the host's scan meets a session with node3 under way (binkd's
+    # busy flag for 1:100/3 in the outbound, gone three seconds later): the
+    # league file for node3 still leaves that night ----
+    add_player(league, 22)
+    fido = os.path.join(league, "host", "fido")
+    busy = os.path.join(fido, "outbound", "00640003.bsy")
+    once = os.path.join(league, "busy-once")
+    scan = ('if [ ! -e %s ]; then : > %s; : > %s; (sleep 3; rm -f %s) >/dev/null 2>&1 & fi; '
+            'crashmail SETTINGS %s/crashmail.prefs SCAN' % (once, once, busy, busy, fido))
+    nodes = {n: part(league, n, NIGHTS[10]) for n in ("node2", "node3")}
+    nodes["host"] = part(league, "host", NIGHTS[10], VEKOIL_SCAN=scan)
+    ended = finish(nodes)
+    assert all(e[0] == 0 for e in ended.values()), report(league, ended)
+    assert "a link was busy; scanning again" in ended["host"][1], report(league, ended)
+    for name in BBSS:
+        assert date_of(league, name) == "07/22/26", name
+    row("22nd", "host's scan while node3's session is under way", ended, dates())
 
     with capsys.disabled():
         print("\n" + "\n".join(rows))
