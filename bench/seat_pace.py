@@ -160,7 +160,9 @@ def measure(link):
             for p in procs:
                 p.kill()
                 p.wait()
-            if caller.master is not None:
+            if getattr(caller, "sock", None) is not None:
+                caller.sock.close()  # the caller's descriptor is the socket's own
+            elif caller.master is not None:
                 caller.hang_up()
 
 

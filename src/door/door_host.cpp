@@ -18,6 +18,8 @@ namespace {
 // A logon on the link that nobody answers gives the node back after the
 // same three minutes a key wait allows.
 constexpr int64_t kLogonIdleMs = 3 * 60 * 1000;
+// A frame time: how often the screens move while they catch up with a caller.
+constexpr int kCatchUpMs = 40;
 
 // The sysop's keys from the door's own terminal and from the seat: whichever
 // has a key first, an extended key's two bytes always from the same one.
@@ -230,9 +232,12 @@ Door& DoorHost::Attach() {
   devices.keyboard = sysop_keys_ ? sysop_keys_.get() : keyboard_.get();
   devices.line = line_;
   devices.send_buffer = DoorOutput::kSendBufferBytes;
-  devices.present = [this] {
-    if (presenter_) presenter_->Present();
-    if (seat_presenter_) seat_presenter_->Present();
+  devices.present = [this] { PresentScreens(); };
+  devices.keep_frame = [this](size_t pending) {
+    if (!presenter_ && !seat_presenter_) return;
+    std::optional<LineProgress> progress = line_->IsOpen() ? line_->Progress() : std::nullopt;
+    if (!progress) return;
+    caller_view_.Keep(Frame::Of(screen_), progress->written + pending);
   };
   devices.wait_for_input = [this](int ms) { WaitForInput(ms); };
   // Without a setting the door asks the caller's terminal for its set.
@@ -272,7 +277,22 @@ void DoorHost::WaitForInput(int ms) {
     if (due >= 0 && due < ms) ms = due;
   }
   if (line_->PollFd() >= 0) fds.push_back(line_->PollFd());
+  // While the caller still reads what came before, the screens follow at
+  // the frame pace.
+  const bool behind = caller_view_.Behind();
+  if (behind) ms = std::min(ms, kCatchUpMs);
   vek::WaitForInput(std::span<const int>(fds), ms);
+  if (behind) PresentScreens();
+}
+
+void DoorHost::PresentScreens() {
+  if (!presenter_ && !seat_presenter_) return;
+  Frame frame = Frame::Of(screen_);
+  if (std::optional<LineProgress> progress = line_->IsOpen() ? line_->Progress() : std::nullopt) {
+    frame = caller_view_.Show(frame, progress->written, progress->read, progress->read_at_least);
+  }
+  if (presenter_) presenter_->Present(frame);
+  if (seat_presenter_) seat_presenter_->Present(frame);
 }
 
 std::string DoorHost::SeatStatus() {

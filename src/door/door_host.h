@@ -22,6 +22,7 @@
 #include "door/terminal.h"
 #include "platform/process/clock.h"
 #include "platform/line/keyboard.h"
+#include "platform/screen/caller_view.h"
 #include "platform/screen/presenter.h"
 #include "platform/screen/screen_buffer.h"
 #include "platform/seat/node_lock.h"
@@ -111,6 +112,9 @@ class DoorHost {
   void UseStream(int in_fd, int out_fd, bool telnet);
   void WrapCharset();
   void WaitForInput(int ms);
+  // The door's screen on the sysop's terminal and the seat, as far as the
+  // caller has read it.
+  void PresentScreens();
   std::optional<std::string> ReadLinkLine();
 
   LinkChoice link_;
@@ -126,6 +130,8 @@ class DoorHost {
   NodeLock node_lock_;  // the number ClaimNode took, held for the session's life
   std::unique_ptr<Seat> seat_;
   std::unique_ptr<TerminalPresenter> seat_presenter_;
+  // The caller's part of the screen: rows 1-23, above the status rows.
+  CallerView caller_view_{24};
   std::unique_ptr<LocalKeyboard> sysop_keys_;  // the terminal's and the seat's keys as one
   std::unique_ptr<Door> door_;
   std::unique_ptr<SysopControls> controls_;  // the sysop's function keys on door_

@@ -123,22 +123,38 @@ void DoorOutput::Write(std::string_view text) {
   if (paced > 0) limit_ = std::min(paced, capacity_);
   while (paced > 0 && text.size() > 1 && buffer_.size() + text.size() > limit_) {
     size_t piece = limit_ > buffer_.size() ? limit_ - buffer_.size() : 1;
-    ansi_.Write(text.substr(0, piece));
-    SendRemote(text.substr(0, piece));
+    ShowAndSend(text.substr(0, piece));
     PaceFrames();
     text.remove_prefix(std::min(piece, text.size()));
   }
-  ansi_.Write(text);
-  SendRemote(text);
+  ShowAndSend(text);
   PaceFrames();
+}
+
+void DoorOutput::ShowAndSend(std::string_view text) {
+  if (!keep_) {
+    ansi_.Write(text);
+    SendRemote(text);
+    return;
+  }
+  while (!text.empty()) {
+    std::string_view piece = text.substr(0, kKeepBytes - since_keep_);
+    ansi_.Write(piece);
+    SendRemote(piece);
+    text.remove_prefix(piece.size());
+    since_keep_ += piece.size();
+    if (since_keep_ >= kKeepBytes) {
+      since_keep_ = 0;
+      keep_(buffer_.size());
+    }
+  }
 }
 
 void DoorOutput::WriteLn(std::string_view text) {
   Write(text);
   uint8_t attr = ansi_.Attr();
   SetColor(7, 0);
-  ansi_.Write("\r\n");
-  SendRemote("\r\n");
+  ShowAndSend("\r\n");
   SetColor(attr % 16, attr / 16);
 }
 
@@ -146,8 +162,7 @@ void DoorOutput::SetColor(int foreground, int background) {
   if (!session_.AnsiEnabled) return;
   char seq[16];
   std::string_view text(seq, ColorSequenceInto(static_cast<uint8_t>(foreground + 16 * background), seq));
-  ansi_.Write(text);
-  SendRemote(text);
+  ShowAndSend(text);
 }
 
 void DoorOutput::GotoXY(int column, int row) {

@@ -46,6 +46,8 @@ class DoorOutput {
   static constexpr size_t kSendBufferBytes = 16384;
   static constexpr size_t kMinSendBytes = 64;
   static constexpr int kFrameMs = 40;
+  // With a keep hook, the screen is noted after each this many bytes.
+  static constexpr size_t kKeepBytes = 64;
   static constexpr size_t kProvenFastBytes = 64 * 1024;
 
   // `line` may be null (a local session); `present` brings the sysop's
@@ -88,6 +90,9 @@ class DoorOutput {
     send_wait_ = std::move(wait);
     after_send_ = std::move(after);
   }
+  // `keep` notes the screen after every kKeepBytes written, told how many
+  // of them wait in the send buffer.
+  void SetKeepHook(std::function<void(size_t pending)> keep) { keep_ = std::move(keep); }
 
  private:
   void SendRemote(std::string_view bytes);
@@ -96,6 +101,9 @@ class DoorOutput {
   void FitToLine(size_t bytes, int64_t ms);
   // Presents the sysop's screen when a frame's time has passed since the last.
   void PaceFrames();
+  // Shows `text` on the screen and sends it, in pieces that end where the
+  // keep hook notes the screen.
+  void ShowAndSend(std::string_view text);
 
   const DoorSession& session_;
   SerialLine* line_;
@@ -103,6 +111,8 @@ class DoorOutput {
   std::function<void()> present_;
   std::function<void()> send_wait_;
   std::function<void()> after_send_;
+  std::function<void(size_t)> keep_;
+  size_t since_keep_ = 0;  // bytes written since the screen was last noted
   AnsiInterpreter ansi_;
   std::string buffer_;
   size_t capacity_;

@@ -48,6 +48,7 @@ Door::Door(DoorSession& session, DoorDevices devices)
       status_(session_, *devices_.screen, *devices_.clock) {
   created_ms_ = devices_.clock->MonotonicMs();
   output_.SetSendHooks([this] { KeysWhileSending(); }, [this] { AfterSend(); });
+  output_.SetKeepHook(devices_.keep_frame);
 }
 
 // --- The sysop's keys while the line does not take output ----------------

@@ -32,6 +32,11 @@ struct DoorDevices {
   // Brings the sysop's real terminal up to date with the screen buffer;
   // called before every key wait and every pause, and during long output.
   std::function<void()> present;
+  // Notes the screen as it is, with `pending` bytes of it not yet handed to
+  // the line; called after every DoorOutput::kKeepBytes of output, so the
+  // sysop's screens can follow a caller who reads behind the door. Left
+  // empty, nothing is noted.
+  std::function<void(size_t pending)> keep_frame;
   // Bytes gathered for the caller's line before they are sent in one piece
   // (DoorOutput::kSendBufferBytes on a real line); 0 sends every piece at once.
   size_t send_buffer = 0;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -21,6 +22,16 @@ class LocalKeyboard {
   virtual uint8_t ReadKey() = 0;
   // Descriptor to wait on for keys, or -1.
   virtual int PollFd() const { return -1; }
+};
+
+// How far the caller has come in what the line was given: bytes handed to
+// the line (those of a send still under way among them), of them the bytes
+// the caller has read as far as the line can tell, and the bytes the caller
+// has read for certain (the estimate may later fall back as far as that).
+struct LineProgress {
+  uint64_t written = 0;
+  uint64_t read = 0;
+  uint64_t read_at_least = 0;
 };
 
 // A PC serial port driven the way the door drives its UART.
@@ -59,6 +70,10 @@ class SerialLine {
   // When the line last took bytes (monotonic milliseconds); -1 before it
   // took any.
   virtual int64_t LastTookMs() const { return last_took_ms_; }
+  // Where the line holds bytes its caller has not read and can tell how
+  // many: how far the caller has come. Empty where what the line took is
+  // as good as read.
+  virtual std::optional<LineProgress> Progress() { return std::nullopt; }
 
  protected:
   void SendWaited() {

@@ -95,6 +95,13 @@ void StreamLine::ComOpen(int) {
     std::string path = "/proc/self/fd/" + std::to_string(out_fd_);
     out_nonblocking_ = open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   }
+  // A pseudo-terminal holds what the caller has not read and does not say
+  // how much: its fill is gauged from the moments it is full.
+  gauge_.reset();
+  unsent_ = 0;
+  if (out_nonblocking_ >= 0 && IsPseudoTerminal(out_fd_)) {
+    if (size_t capacity = PseudoTerminalCapacity(); capacity > 0) gauge_.emplace(clock_, capacity);
+  }
   // A terminal gets raw 8-bit keys without echo; pipes and sockets have no
   // modes to set.
   if (IsTerminal(in_fd_)) raw_ = std::make_unique<RawModeGuard>(in_fd_, -1);
@@ -197,6 +204,8 @@ void StreamLine::SendRaw(std::string_view bytes) {
         if (n > 0 && out_tcp_) queue_limit_.Sent(static_cast<size_t>(n));
       } else if (out_nonblocking_ >= 0) {
         n = write(out_nonblocking_, rest.data(), std::min(rest.size(), kWritePiece));
+        if (gauge_ && n > 0) gauge_->Took(static_cast<size_t>(n));
+        if (gauge_ && n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) gauge_->Full();
       } else {
         pollfd p{out_fd_, POLLOUT, 0};
         int ready = poll(&p, 1, 0);
@@ -206,6 +215,7 @@ void StreamLine::SendRaw(std::string_view bytes) {
         }
         if (ready > 0) n = write(out_fd_, rest.data(), std::min(rest.size(), kWritePiece));
       }
+      if (n > 0) unsent_ -= std::min(unsent_, static_cast<size_t>(n));
       if (n > 0) {
         NoteTook(clock_.MonotonicMs());
         return {static_cast<size_t>(n), false};
@@ -232,8 +242,18 @@ void StreamLine::SendRaw(std::string_view bytes) {
     WaitFor(in_fd_, POLLIN, ms);
     SendWaited();
   };
+  // A send made from inside another's wait counts alone while it lasts.
+  const size_t outer_unsent = unsent_;
+  unsent_ = bytes.size();
   SendUnderBudget(bytes, clock_, attempt, wait, &pacer_, hold);
+  // Sent, or what was not taken dropped.
+  unsent_ = outer_unsent;
   if (outer) sending_ = false;
+}
+
+std::optional<LineProgress> StreamLine::Progress() {
+  if (!gauge_) return std::nullopt;
+  return LineProgress{gauge_->Written() + unsent_, gauge_->Read(), gauge_->Floor()};
 }
 
 void StreamLine::ComSendByte(uint8_t byte) {

@@ -15,6 +15,7 @@
 #include "platform/line/com_core.h"
 #include "platform/line/devices.h"
 #include "platform/line/enter_keys.h"
+#include "platform/line/fill_gauge.h"
 #include "platform/line/send_pacer.h"
 #include "platform/line/telnet_filter.h"
 #include "platform/screen/tty.h"
@@ -52,6 +53,8 @@ class StreamLine : public SerialLine {
   void ComClose() override;
   int PollFd() const override { return open_ && !hung_up_ ? in_fd_ : -1; }
   size_t PacedBytes() const override { return pacer_.PerFrame(); }
+  // On a pseudo-terminal: what its buffer holds, by a FillGauge.
+  std::optional<LineProgress> Progress() override;
 
  private:
   void Pull();
@@ -80,7 +83,11 @@ class StreamLine : public SerialLine {
   // A TCP socket's send queue is kept to what the caller takes in about a
   // second (out_tcp_); other sockets get a small send buffer instead.
   bool out_tcp_ = false;
-  bool queue_full_ = false;  // the last write waited for the queue, not the buffer
+  bool queue_full_ = false;
+  // On a pseudo-terminal: its buffer's fill, and the bytes of the send under
+  // way that it has not taken yet.
+  std::optional<FillGauge> gauge_;
+  size_t unsent_ = 0;  // the last write waited for the queue, not the buffer
   QueueLimit queue_limit_;
   std::string owed_;  // telnet answers not sent yet
   ComReceiver receiver_;

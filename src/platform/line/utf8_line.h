@@ -52,6 +52,8 @@ class Utf8Line : public SerialLine {
   size_t PacedBytes() const override { return inner_.PacedBytes(); }
   void AbandonSends(bool on) override { inner_.AbandonSends(on); }
   int64_t LastTookMs() const override { return inner_.LastTookMs(); }
+  // In the inner line's bytes, as the counts of written and read agree.
+  std::optional<LineProgress> Progress() override { return inner_.Progress(); }
 
  private:
   // Decodes everything the inner line holds.

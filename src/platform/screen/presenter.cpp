@@ -33,10 +33,10 @@ int ForegroundCode(int fg, BrightStyle style) {
 
 Frame Frame::Of(const ScreenBuffer& screen) {
   Frame f;
+  // A row's cells lie together in the buffer: a row at a time.
   for (int row = 1; row <= ScreenBuffer::kRows; ++row) {
-    for (int col = 1; col <= ScreenBuffer::kCols; ++col) {
-      f.cells[(row - 1) * ScreenBuffer::kCols + (col - 1)] = screen.At(col, row);
-    }
+    std::copy_n(&screen.At(1, row), ScreenBuffer::kCols,
+                f.cells.begin() + (row - 1) * ScreenBuffer::kCols);
   }
   f.cursor_col = screen.WhereX();
   f.cursor_row = screen.CursorRow();
@@ -196,7 +196,9 @@ TerminalPresenter::TerminalPresenter(const ScreenBuffer& screen, ScreenOutput& o
                                      BrightStyle style)
     : screen_(screen), output_(output), painter_(style) {}
 
-void TerminalPresenter::Present() {
+void TerminalPresenter::Present() { Present(Frame::Of(screen_)); }
+
+void TerminalPresenter::Present(Frame frame) {
   bool ready = output_.Ready();
   if (output_.Lost()) {
     painter_.Invalidate();
@@ -207,7 +209,6 @@ void TerminalPresenter::Present() {
   std::string notice = output_.Notice(size);
   TermSize drawn = size;
   if (!notice.empty() && size.rows > 1) drawn.rows = size.rows - 1;
-  Frame frame = Frame::Of(screen_);
   output_.Overlay(frame);
   std::string bytes = painter_.Paint(frame, drawn);
   // After a full paint (which clears the terminal), a new size or a new notice.

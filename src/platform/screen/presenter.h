@@ -132,6 +132,8 @@ class TerminalPresenter {
 
   // Sends what changed since the last frame.
   void Present();
+  // The same for `frame` in place of the screen as it is now.
+  void Present(Frame frame);
   // Redraws everything at the next Present().
   void Invalidate() { painter_.Invalidate(); }
 
