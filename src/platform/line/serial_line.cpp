@@ -5,6 +5,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -112,6 +113,25 @@ void TtySerialLine::ComOpen(int port) {
   fd_ = fd;
   hung_up_ = false;
   receiver_.Reset();
+  written_ = 0;
+  unsent_ = 0;
+  gauge_.reset();
+  int queued = 0;
+  counts_queue_ = false;
+  if (IsPseudoTerminal(fd)) {
+    if (size_t capacity = PseudoTerminalCapacity(); capacity > 0) gauge_.emplace(clock_, capacity);
+  } else {
+    counts_queue_ = ioctl(fd, TIOCOUTQ, &queued) == 0;
+  }
+}
+
+std::optional<LineProgress> TtySerialLine::Progress() {
+  if (fd_ < 0) return std::nullopt;
+  if (gauge_) return LineProgress{gauge_->Written() + unsent_, gauge_->Read(), gauge_->Floor()};
+  int queued = 0;
+  if (!counts_queue_ || ioctl(fd_, TIOCOUTQ, &queued) != 0) return std::nullopt;
+  const uint64_t held = std::min<uint64_t>(static_cast<uint64_t>(std::max(queued, 0)), written_);
+  return LineProgress{written_ + unsent_, written_ - held, written_ - held};
 }
 
 void TtySerialLine::ComSetParams(int32_t speed, int data_bits, int parity, int stop_bits) {
@@ -178,6 +198,9 @@ void TtySerialLine::ComSendBytes(std::string_view bytes) {
       if (hung_up_) return {0, true};  // nobody to send to
       ssize_t n = write(fd_, rest.data(), rest.size());
       if (n > 0) {
+        written_ += static_cast<size_t>(n);
+        unsent_ -= std::min(unsent_, static_cast<size_t>(n));
+        if (gauge_) gauge_->Took(static_cast<size_t>(n));
         NoteTook(clock_.MonotonicMs());
         return {static_cast<size_t>(n), false};
       }
@@ -186,6 +209,7 @@ void TtySerialLine::ComSendBytes(std::string_view bytes) {
         if (errno == EIO) hung_up_ = true;
         return {0, true};
       }
+      if (gauge_ && n < 0) gauge_->Full();
       // The line holds the bytes back (CTS low or its buffer full); with
       // the carrier gone nobody will take them.
       if (!CarrierPresent() || SendsAbandoned()) return {0, true};
@@ -200,7 +224,10 @@ void TtySerialLine::ComSendBytes(std::string_view bytes) {
     WaitFor(0, ms);
     SendWaited();
   };
+  const size_t outer_unsent = unsent_;
+  unsent_ = bytes.size();
   SendUnderBudget(bytes, clock_, attempt, wait, &pacer_, hold);
+  unsent_ = outer_unsent;
 }
 
 bool TtySerialLine::ComDataWaiting() {

@@ -6,12 +6,14 @@
 #include <termios.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/process/clock.h"
 #include "platform/line/com_core.h"
 #include "platform/line/devices.h"
+#include "platform/line/fill_gauge.h"
 #include "platform/line/send_pacer.h"
 
 namespace vek {
@@ -45,6 +47,9 @@ class TtySerialLine : public SerialLine {
   void ComClose() override;
   int PollFd() const override { return fd_; }
   size_t PacedBytes() const override { return pacer_.PerFrame(); }
+  // A serial port says what its driver still holds (TIOCOUTQ); a
+  // pseudo-terminal standing in for one is gauged (FillGauge).
+  std::optional<LineProgress> Progress() override;
 
   // Why the last ComOpen left the port closed ("device: reason", or a number outside 1-4),
   // or empty when it opened.
@@ -68,6 +73,10 @@ class TtySerialLine : public SerialLine {
   bool hung_up_ = false;      // the far end closed or the line hung up
   SendPacer pacer_;
   std::string open_error_;
+  uint64_t written_ = 0;  // bytes the device took since it was opened
+  size_t unsent_ = 0;     // of the send under way, not yet taken
+  bool counts_queue_ = false;  // TIOCOUTQ tells what the driver holds
+  std::optional<FillGauge> gauge_;
 };
 
 }  // namespace vek

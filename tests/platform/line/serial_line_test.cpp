@@ -297,5 +297,25 @@ TEST_F(PtyLine, CloseKeepsWhatWasSentAndIsHarmlessTwice) {
   EXPECT_EQ(ReadAll(line, 1), "k");
 }
 
+// A pseudo-terminal standing in for the port is gauged: once it is full the
+// caller has read all but what it holds; once the caller has read it all
+// and the pace is known, the progress comes to what was sent.
+TEST_F(PtyLine, APseudoTerminalPortTellsHowFarTheCallerHasRead) {
+  TtySerialLine line;
+  line.ComOpen(1);
+  ASSERT_TRUE(line.IsOpen()) << line.OpenError();
+  std::optional<LineProgress> start = line.Progress();
+  ASSERT_TRUE(start.has_value());
+  EXPECT_EQ(start->written, 0u);
+  line.AbandonSends(true);  // a send the line does not take is not waited for
+  line.ComSendBytes(std::string(64 * 1024, 'x'));
+  std::optional<LineProgress> full = line.Progress();
+  ASSERT_TRUE(full.has_value());
+  ASSERT_GT(full->written, PseudoTerminalCapacity() / 2);
+  EXPECT_EQ(full->read, full->written - std::min<uint64_t>(full->written, PseudoTerminalCapacity()));
+  EXPECT_EQ(full->read_at_least, full->read);
+  EXPECT_EQ(Received(full->written).size(), full->written);
+}
+
 }  // namespace
 }  // namespace vek
