@@ -32,7 +32,9 @@ void FillGauge::Full() {
     if (now - q.ms > kWindowMs) continue;
     if (oldest == nullptr || q.ms < oldest->ms) oldest = &q;
   }
-  if (oldest != nullptr && now - oldest->ms >= kMinSpanMs) {
+  // A pace wants rises some time apart; a first one may come from two close
+  // together (a fast reader who filled the buffer for a moment).
+  if (oldest != nullptr && now > oldest->ms && (now - oldest->ms >= kMinSpanMs || per_ms_ == 0)) {
     per_ms_ = static_cast<double>(read - oldest->read) / static_cast<double>(now - oldest->ms);
   }
   anchored_ = true;
@@ -43,6 +45,9 @@ void FillGauge::Full() {
 uint64_t FillGauge::Read() {
   if (!anchored_) return written_;
   const int64_t now = clock_.MonotonicMs();
+  // Full once with no pace to go by, and full no longer: the reader is
+  // taken to keep up again rather than to have stopped.
+  if (per_ms_ == 0 && now - last_full_ms_ >= kStillFullMs) return written_;
   const double since = per_ms_ * static_cast<double>(now - anchor_ms_);
   uint64_t read = anchor_read_ + static_cast<uint64_t>(std::max(since, 0.0));
   // Still full: the reader has not read a step past what fills it.

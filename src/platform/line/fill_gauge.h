@@ -11,8 +11,9 @@
 // estimate never goes below what the capacity allows (written less
 // capacity), nor above what was written, nor, while writes are refused,
 // more than a step above what the capacity allows. Until the first refusal
-// the reader is taken to keep up: a caller who reads as fast as the door
-// writes never fills the buffer.
+// the reader is taken to keep up (a caller who reads as fast as the door
+// writes never fills the buffer), and so again once the buffer is not full
+// when no pace could be drawn.
 #pragma once
 
 #include <array>

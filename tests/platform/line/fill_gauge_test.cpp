@@ -111,6 +111,24 @@ TEST(FillGauge, APaceFromLongAgoIsForgotten) {
   gauge.Full();
   EXPECT_EQ(gauge.Pace(), 0);
   EXPECT_EQ(gauge.Read(), gauge.Floor());
+  // No further refusal: with no pace to go by the reader is taken to keep
+  // up, never to have stopped for good.
+  clock.Advance(200);
+  EXPECT_EQ(gauge.Read(), gauge.Written());
+}
+
+TEST(FillGauge, AFastReaderWhoFilledTheBufferForAMomentIsSoonCaughtUp) {
+  FakeClock clock;
+  FillGauge gauge(clock, kCapacity);
+  gauge.Took(kCapacity);
+  gauge.Full();
+  clock.Advance(5);
+  gauge.Took(4096);  // the reader made room at once
+  gauge.Full();
+  gauge.Took(1000);  // and the door's last bytes went in
+  EXPECT_GT(gauge.Pace(), 100000);
+  clock.Advance(300);
+  EXPECT_EQ(gauge.Read(), gauge.Written());
 }
 
 TEST(PseudoTerminal, ItsCapacityIsMeasuredAndItsSlaveKnown) {
