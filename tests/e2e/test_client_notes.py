@@ -55,9 +55,20 @@ def play_through(caller, name):
     answer_after_game(caller, "Thanks for Playing", "n")
 
 
-def stored_names(root):
-    with open(os.path.join(root, "OILUSER.DAT"), "rb") as f:
-        return f.read().upper()
+def play_and_leave(root, argv, encoding, name):
+    """The client `argv` plays as `name` and leaves; the client and the door end with the
+    session, and the accented name is in the player file in code page 437."""
+    child, caller = client(argv, encoding)
+    try:
+        play_through(caller, name)
+        child.expect(pexpect.EOF, timeout=10)
+        assert gone_within(root, 10), "the door did not end after the thanks screen"
+        with open(os.path.join(root, "OILUSER.DAT"), "rb") as f:
+            assert b"JOS\x82" in f.read().upper()
+    finally:
+        child.close(force=True)
+        for pid in door_pids(root):
+            os.kill(pid, signal.SIGKILL)
 
 
 @pytest.mark.skipif(shutil.which("plink") is None, reason="plink (putty-tools) is not installed")
@@ -67,16 +78,11 @@ def test_plink_over_telnet_plays_in_either_character_set(encoding):
         root = os.path.realpath(root)
         make_bbs(root)
         node = TelnetNode(root)
-        child, caller = client(["plink", "-telnet", "-P", str(node.port), "127.0.0.1"], encoding)
         try:
-            play_through(caller, "José Plink")
-            assert gone_within(root, 10), "the door did not end after the thanks screen"
-            assert b"JOS\x82" in stored_names(root)
+            play_and_leave(root, ["plink", "-telnet", "-P", str(node.port), "127.0.0.1"],
+                           encoding, "José Plink")
         finally:
-            child.close(force=True)
             node.stop()
-            for pid in door_pids(root):
-                os.kill(pid, signal.SIGKILL)
 
 
 def forced_command_block(user, root):
@@ -148,15 +154,7 @@ def test_ssh_with_the_guides_forced_command_plays_in_utf8():
         root = os.path.realpath(root)
         make_bbs(root)
         server = SshServer(root, keys)
-        child, caller = client(server.caller_command(), "utf-8")
         try:
-            play_through(caller, "José Ssh")
-            # The session ends with the door: ssh closes the caller's terminal.
-            child.expect(pexpect.EOF, timeout=10)
-            assert gone_within(root, 10)
-            assert b"JOS\x82" in stored_names(root)
+            play_and_leave(root, server.caller_command(), "utf-8", "José Ssh")
         finally:
-            child.close(force=True)
             server.stop()
-            for pid in door_pids(root):
-                os.kill(pid, signal.SIGKILL)
