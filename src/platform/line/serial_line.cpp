@@ -116,11 +116,11 @@ void TtySerialLine::ComOpen(int port) {
   written_ = 0;
   unsent_ = 0;
   gauge_.reset();
-  int queued = 0;
   counts_queue_ = false;
   if (IsPseudoTerminal(fd)) {
     if (size_t capacity = PseudoTerminalCapacity(); capacity > 0) gauge_.emplace(clock_, capacity);
   } else {
+    int queued = 0;
     counts_queue_ = ioctl(fd, TIOCOUTQ, &queued) == 0;
   }
 }

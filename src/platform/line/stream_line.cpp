@@ -215,8 +215,8 @@ void StreamLine::SendRaw(std::string_view bytes) {
         }
         if (ready > 0) n = write(out_fd_, rest.data(), std::min(rest.size(), kWritePiece));
       }
-      if (n > 0) unsent_ -= std::min(unsent_, static_cast<size_t>(n));
       if (n > 0) {
+        unsent_ -= std::min(unsent_, static_cast<size_t>(n));
         NoteTook(clock_.MonotonicMs());
         return {static_cast<size_t>(n), false};
       }
