@@ -1,7 +1,8 @@
 """xterm.js in headless Chromium on the telnet node of the sysop's guide, which has no
 character-set setting: the door finds the page's terminal to be UTF-8, and the title,
-the league's screens and the field show their art in the terminal's text layer; the
-caller's accented name reaches the player file in code page 437."""
+the league's screens, the field and the summary of a whole game played there show their
+art in the terminal's text layer; the caller's accented name reaches the player file in
+code page 437."""
 
 import os
 import tempfile
@@ -29,8 +30,10 @@ def test_xterm_js_in_chromium_plays_through_a_websocket_bridge():
             node.stop()
             for pid in door_pids(root):
                 os.kill(pid, 9)
+        print(output)
         assert code == 0, output
-        for name in ("title", "score-menu", "league-scores", "league-list", "field", "thanks"):
+        for name in ("title", "score-menu", "league-scores", "league-list", "field", "game-over",
+                     "thanks"):
             path = os.path.join(shots, name + ".png")
             with open(path, "rb") as f:
                 assert f.read(8) == b"\x89PNG\r\n\x1a\n", name
