@@ -288,9 +288,10 @@ void DoorHost::WaitForInput(int ms) {
 void DoorHost::PresentScreens() {
   if (!presenter_ && !seat_presenter_) return;
   Frame frame = Frame::Of(screen_);
-  if (std::optional<LineProgress> progress = line_->IsOpen() ? line_->Progress() : std::nullopt) {
-    frame = caller_view_.Show(frame, progress->written, progress->read, progress->read_at_least);
-  }
+  // In chat the sysop sees the chat as it is typed, not as the caller reads it.
+  std::optional<LineProgress> progress =
+      line_->IsOpen() && !session.ChatActive ? line_->Progress() : std::nullopt;
+  if (progress) frame = caller_view_.Show(frame, progress->written, progress->read, progress->read_at_least);
   if (presenter_) presenter_->Present(frame);
   if (seat_presenter_) seat_presenter_->Present(frame);
 }

@@ -57,6 +57,7 @@ namespace {
 constexpr uint8_t kScanAltD = 0x20;
 constexpr uint8_t kScanF9 = 0x43;
 constexpr uint8_t kScanF10 = 0x44;
+constexpr uint8_t kEscKey = 0x1B;
 // Character keys kept during a send at most; more are dropped.
 constexpr size_t kKeptKeys = 64;
 // A line that took nothing this long has a caller who does not read.
@@ -87,6 +88,13 @@ void Door::KeysWhileSending() {
   while (keyboard != nullptr && keyboard->KeyWaiting()) {
     uint8_t key = keyboard->ReadKey();
     if (key != 0) {
+      // The sysop's ESC ends the chat: until the screen is given back, what
+      // the chat sends is not waited for, so a caller who does not read
+      // cannot hold the chat open.
+      if (key == kEscKey && session_.ChatActive && line != nullptr) {
+        line->AbandonSends(true);
+        chat_unwaited_ = true;
+      }
       if (kept_keys_.size() < kKeptKeys) kept_keys_.push_back(static_cast<char>(key));
       continue;
     }
@@ -109,7 +117,16 @@ void Door::AfterSend() {
   if (in_send_keys_ || owed_scan_ == 0) return;
   uint8_t scan = owed_scan_;
   owed_scan_ = 0;
-  if (devices_.line != nullptr) devices_.line->AbandonSends(false);
+  // A chat asked for while the caller's line has taken nothing for a while
+  // (a caller who does not read) goes on without waiting for that line:
+  // what it cannot take at once is dropped, so the sysop sees the chat and
+  // can type. The screen given back after it is waited for again.
+  SerialLine* line = devices_.line;
+  const bool stalled = line != nullptr &&
+                       GetClock().MonotonicMs() - std::max(line->LastTookMs(), created_ms_) >= kStalledMs;
+  const bool chat = scan == kScanF10 && function_keys_ != nullptr && stalled;
+  if (line != nullptr) line->AbandonSends(chat);
+  if (chat) chat_unwaited_ = true;
   if (function_keys_ != nullptr) function_keys_->FunctionKey(scan);
 }
 
@@ -293,6 +310,9 @@ void Door::RestoreScreenRect(int col1, int row1, int col2, int row2,
 }
 
 void Door::ReturnToScreen(const std::vector<uint8_t>& saved, int fg, int bg, int x, int y) {
+  // The screen given back is waited for again, however the chat ended.
+  if (chat_unwaited_ && devices_.line != nullptr) devices_.line->AbandonSends(false);
+  chat_unwaited_ = false;
   DoorSetColor(fg, bg);
   DoorClearScreen();
   RepaintFromBuffer(saved);

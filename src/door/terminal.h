@@ -204,6 +204,7 @@ class Door {
   std::string kept_keys_;       // character keys the sysop typed during a send
   bool in_send_keys_ = false;   // KeysWhileSending runs (no key acts twice)
   uint8_t owed_scan_ = 0;       // a chat or shell key waiting for the send's end
+  bool chat_unwaited_ = false;  // the chat's sends are not waited for (see AfterSend)
   int64_t created_ms_ = 0;
 };
 

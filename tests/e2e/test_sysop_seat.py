@@ -524,6 +524,40 @@ def test_the_sysops_keys_act_at_once_while_a_caller_stops_reading_a_listing(door
     assert taken["F7"] < 3 and taken["F9"] < 3, taken
 
 
+def wait_doing(root, stuck, timeout=3):
+    """Waits until node 1's "doing" column says chat (`stuck` true) or no longer does."""
+    deadline = time.time() + timeout
+    while ("chat" in node_row(watch_list(root)[1])) != stuck:
+        assert time.time() < deadline, watch_list(root)
+        time.sleep(0.05)
+
+
+@pytest.mark.parametrize("link", ["pty", "socket"])
+def test_a_chat_opened_while_a_caller_stops_reading_shows_and_ends_at_once(doors, link):
+    """F10 at the seat while the caller has stopped reading a non-stop listing: the chat
+    opens and the seat shows it as typed; ESC ends it at once, though nothing the chat
+    sent was read; F9 then ends the door."""
+    with tempfile.TemporaryDirectory() as root:
+        make_bbs(root)
+        write_help_file(root, lines=9000)
+        caller, proc = stdio_door(doors, root, link, faketime_env("2027-01-04 10:00:00"))
+        answer(caller, "Press a key to continue", "x")
+        caller.wait_for("Please Choose P, H, I, or Q")
+        pane = doors.seat(root)
+        answer(caller, "Please Choose P, H, I, or Q", "i")
+        caller.wait_for("]onstop")
+        caller.pump(0.3)
+        os.write(caller.master, b"n")
+        time.sleep(3)
+        pane.keys("F10")
+        wait_doing(root, True)
+        pane.wait_for("Chat Mode", timeout=3)
+        pane.keys("h", "i", "Escape")
+        wait_doing(root, False)
+        pane.keys("F9")
+        assert proc.wait(timeout=10) == 0, proc.stderr.read()
+
+
 @pytest.mark.skipif(os.geteuid() != 0 or shutil.which("runuser") is None,
                     reason="needs root and runuser to run doors as two users")
 def test_a_door_run_as_root_leaves_the_owners_seats_working(doors):
