@@ -53,16 +53,25 @@ TEST(KeysWhileSending, F9EndsAWaitingSendAtOnceAndF7ShowsAtOnce) {
 }
 
 TEST(KeysWhileSending, F10EndsTheWaitingSendAndTheChatOpensAfterIt) {
-  DoorFixture f(/*remote=*/true);
-  f.line.stalled_until_ms = DoorFixture::Ms(1);
-  f.keyboard.Extended(0x44, 1000);  // F10
-  f.keyboard.Type("\x1b", DoorFixture::Ms(1, 10));  // the sysop's ESC ends the chat
-  f.door->DoorWrite("a listing the caller does not read");
-  EXPECT_GE(f.NowMs(), DoorFixture::Ms(1, 10));  // the chat ran
-  EXPECT_FALSE(f.session.ChatActive);
-  // The send was dropped: the text reaches the caller only in the repaint after the chat.
-  ASSERT_NE(f.Sent().find(" Chat Mode "), std::string::npos);
-  EXPECT_GT(f.Sent().find("a listing"), f.Sent().find(" Chat Mode "));
+  // F10 a moment into the wait: the chat's frame waits for the line as any
+  // output does. F10 once the line has taken nothing for a second (a caller
+  // who does not read): the chat goes on without waiting, its frame dropped.
+  for (int64_t f10_at : {int64_t{300}, int64_t{1000}}) {
+    DoorFixture f(/*remote=*/true);
+    f.line.stalled_until_ms = DoorFixture::Ms(1);
+    f.keyboard.Extended(0x44, f10_at);                 // F10
+    f.keyboard.Type("\x1b", DoorFixture::Ms(1, 10));  // the sysop's ESC ends the chat
+    f.door->DoorWrite("a listing the caller does not read");
+    EXPECT_GE(f.NowMs(), DoorFixture::Ms(1, 10));  // the chat ran
+    EXPECT_FALSE(f.session.ChatActive);
+    const bool waited = f10_at < 1000;
+    EXPECT_EQ(f.Sent().find(" Chat Mode ") != std::string::npos, waited) << f10_at;
+    // The send was dropped: the text reaches the caller only in the repaint after the chat.
+    ASSERT_NE(f.Sent().find("a listing"), std::string::npos) << f10_at;
+    if (waited) {
+      EXPECT_GT(f.Sent().find("a listing"), f.Sent().find(" Chat Mode "));
+    }
+  }
 }
 
 TEST(KeysWhileSending, ACallerWhoNeverReadsIsEndedByTheLimits) {
