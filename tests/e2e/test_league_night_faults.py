@@ -241,14 +241,17 @@ def test_nights_with_faults_add_up(example, capsys):
     row("21st", "node3 catches up (the 20th's file comes in its first poll)", ended, dates())
 
     # ---- 22nd: the host's scan meets a session with node3 under way (binkd's
-    # busy flag for 1:100/3 in the outbound, gone three seconds later): the
-    # league file for node3 still leaves that night ----
+    # busy flag for 1:100/3 in the outbound, gone two seconds after the scan):
+    # the league file for node3 still leaves that night ----
     add_player(league, 22)
     fido = os.path.join(league, "host", "fido")
     busy = os.path.join(fido, "outbound", "00640003.bsy")
     once = os.path.join(league, "busy-once")
-    scan = ('if [ ! -e %s ]; then : > %s; : > %s; (sleep 3; rm -f %s) >/dev/null 2>&1 & fi; '
-            'crashmail SETTINGS %s/crashmail.prefs SCAN' % (once, once, busy, busy, fido))
+    # The flag stands through the first scan (however long it takes) and goes 2 s after.
+    scan = ('if [ -e %s ]; then crashmail SETTINGS %s/crashmail.prefs SCAN; else '
+            ': > %s; : > %s; crashmail SETTINGS %s/crashmail.prefs SCAN; code=$?; '
+            '(sleep 2; rm -f %s) >/dev/null 2>&1 & exit $code; fi'
+            % (once, fido, once, busy, fido, busy))
     nodes = {n: part(league, n, NIGHTS[10]) for n in ("node2", "node3")}
     nodes["host"] = part(league, "host", NIGHTS[10], VEKOIL_SCAN=scan)
     ended = finish(nodes)

@@ -388,9 +388,15 @@ def fake_seat(root, log, user=None):
            HOSTILE_FRAME.hex()]
     if user:
         cmd = ["runuser", "-u", user, "--"] + cmd
-    proc = subprocess.Popen(cmd, stdout=subprocess.PIPE)
+    # A session of its own: runuser's child goes with it when the test stops it.
+    proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, start_new_session=True)
     assert proc.stdout.readline() == b"listening\n"
     return proc
+
+
+def stop_seat(proc):
+    os.killpg(proc.pid, signal.SIGKILL)
+    proc.wait()
 
 
 @pytest.mark.skipif(os.geteuid() != 0 or shutil.which("runuser") is None,
@@ -414,8 +420,7 @@ def test_root_watches_no_seat_another_user_planted_and_no_seat_sets_up_its_termi
             title, buffers = pane_state(pane)
             assert "seatevil" not in title and buffers == "", (title, buffers)
         finally:
-            own.kill()
-            own.wait()
+            stop_seat(own)
         shutil.rmtree(os.path.join(root, "VEKSEAT"))
         open(log, "wb").close()
 
@@ -442,8 +447,7 @@ def test_root_watches_no_seat_another_user_planted_and_no_seat_sets_up_its_termi
             with open(log, "rb") as f:
                 assert f.read() == b""  # no watcher ever connected
         finally:
-            planted.kill()
-            planted.wait()
+            stop_seat(planted)
 
 
 def test_a_linked_seat_directory_is_never_followed(doors):

@@ -12,6 +12,7 @@ import pytest
 
 from door_session import answer, make_bbs
 from field_player import leave_door
+from league_door import SETTLE
 from records_fixture import read_players
 from telnet_link import TELNET, door_pids, gone_within, telnet_node_in_temp_dir
 from vekterm import DO, DONT, IAC, SB, SE, WILL, WONT, SysopPane, TelnetCaller, binary, write_crlf
@@ -39,6 +40,7 @@ def test_a_real_telnet_client_plays_with_single_keys_and_closing_ends_the_door(t
         assert "does not appear to support ANSI" not in screen
         pane.keys("x")
         pane.wait_for("Please Choose P, H, I, or Q")
+        time.sleep(SETTLE)  # the menu throws away keys typed before it waits
         pane.keys("p")
         pane.wait_for("Your Choice >>")
         assert len(door_pids(telnet_node.root)) == 1

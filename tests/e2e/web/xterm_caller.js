@@ -425,8 +425,9 @@ async function main() {
   } finally {
     const gone = new Promise((r) => chrome.once("exit", r));
     chrome.kill();
-    await Promise.race([gone, sleep(5000)]);
-    fs.rmSync(profile, {recursive: true, force: true});
+    if (await Promise.race([gone.then(() => true), sleep(5000).then(() => false)]) === false) chrome.kill("SIGKILL");
+    // Chromium's helpers may still be writing into the profile for a moment.
+    fs.rmSync(profile, {recursive: true, force: true, maxRetries: 10, retryDelay: 200});
     server.close();
   }
 }
