@@ -21,6 +21,7 @@ void FillGauge::Full() {
   if (anchored_ && now - anchor_ms_ > kWindowMs) {
     // The first rise after a long while: the old pace says little now.
     point_count_ = 0;
+    next_point_ = 0;
     per_ms_ = 0;
   }
   points_[next_point_] = Point{now, read};

@@ -115,6 +115,10 @@ TEST(FillGauge, APaceFromLongAgoIsForgotten) {
   // up, never to have stopped for good.
   clock.Advance(200);
   EXPECT_EQ(gauge.Read(), gauge.Written());
+  // A new listing to a reader of 960 B/s: the pace is drawn afresh.
+  ModelLine again{960, static_cast<double>(gauge.Floor()), gauge.Written()};  // it holds a fill
+  Drive(clock, gauge, again, gauge.Written() + 40000, 3000);
+  EXPECT_NEAR(gauge.Pace(), 960, 240);  // a few steps of 512 bytes so far
 }
 
 TEST(FillGauge, AFastReaderWhoFilledTheBufferForAMomentIsSoonCaughtUp) {
