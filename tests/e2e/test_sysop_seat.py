@@ -482,6 +482,28 @@ def stdio_door(doors, root, link, env):
     return caller, proc
 
 
+def door_at_the_menu_with_a_seat(doors, root, link):
+    """A door with a long help file on `link`, its caller at the main menu, and the
+    sysop's seat attached to it: (caller, door process, seat pane)."""
+    make_bbs(root)
+    write_help_file(root, lines=9000)
+    caller, proc = stdio_door(doors, root, link, faketime_env("2027-01-04 10:00:00"))
+    answer(caller, "Press a key to continue", "x")
+    caller.wait_for("Please Choose P, H, I, or Q")
+    return caller, proc, doors.seat(root)
+
+
+def stop_reading_a_listing(caller, root):
+    """The caller asks for the instructions non-stop and reads no more: the line fills
+    and the door waits on it."""
+    answer(caller, "Please Choose P, H, I, or Q", "i")
+    caller.wait_for("]onstop")
+    caller.pump(0.3)
+    assert "instructions" in node_row(watch_list(root)[1])
+    os.write(caller.master, b"n")
+    time.sleep(3)
+
+
 @pytest.mark.parametrize("link", ["pty", "socket"])
 def test_the_sysops_keys_act_at_once_while_a_caller_stops_reading_a_listing(doors, link):
     """F7 and F9 at the seat while the door waits for a caller who stopped reading a
@@ -490,22 +512,10 @@ def test_the_sysops_keys_act_at_once_while_a_caller_stops_reading_a_listing(door
     left, taken = [], {}
     for listing in (False, True):
         with tempfile.TemporaryDirectory() as root:
-            make_bbs(root)
-            write_help_file(root, lines=9000)
-            caller, proc = stdio_door(doors, root, link, faketime_env("2027-01-04 10:00:00"))
-            answer(caller, "Press a key to continue", "x")
-            caller.wait_for("Please Choose P, H, I, or Q")
-            pane = doors.seat(root)
+            caller, proc, pane = door_at_the_menu_with_a_seat(doors, root, link)
             pane.wait_for("Please Choose P, H, I, or Q")
             if listing:
-                answer(caller, "Please Choose P, H, I, or Q", "i")
-                caller.wait_for("]onstop")
-                caller.pump(0.3)
-                assert "instructions" in node_row(watch_list(root)[1])
-                # Non-stop, and the caller reads no more: the line fills and the door
-                # waits on it.
-                os.write(caller.master, b"n")
-                time.sleep(3)
+                stop_reading_a_listing(caller, root)
                 assert proc.poll() is None
                 start = time.time()
                 pane.keys("F7")
@@ -542,17 +552,8 @@ def test_a_chat_opened_while_a_caller_stops_reading_shows_and_ends_at_once(doors
     opens and the seat shows it as typed; ESC ends it at once, though nothing the chat
     sent was read; F9 then ends the door."""
     with tempfile.TemporaryDirectory() as root:
-        make_bbs(root)
-        write_help_file(root, lines=9000)
-        caller, proc = stdio_door(doors, root, link, faketime_env("2027-01-04 10:00:00"))
-        answer(caller, "Press a key to continue", "x")
-        caller.wait_for("Please Choose P, H, I, or Q")
-        pane = doors.seat(root)
-        answer(caller, "Please Choose P, H, I, or Q", "i")
-        caller.wait_for("]onstop")
-        caller.pump(0.3)
-        os.write(caller.master, b"n")
-        time.sleep(3)
+        caller, proc, pane = door_at_the_menu_with_a_seat(doors, root, link)
+        stop_reading_a_listing(caller, root)
         pane.keys("F10")
         wait_doing(root, True)
         pane.wait_for("Chat Mode", timeout=3)
