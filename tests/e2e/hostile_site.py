@@ -59,7 +59,47 @@ def short():
     shutil.rmtree(scratch, ignore_errors=True)
 
 
-class Site:
+class LaidOutBbs:
+    """What a test does with a BBS laid out by lay_out_bbs: its files in bbs/,
+    its log, and the league messages in its mailer's directories."""
+
+    def path(self, *parts):
+        return os.path.join(self.bbs, *parts)
+
+    def write(self, name, data):
+        os.makedirs(os.path.dirname(self.path(name)), exist_ok=True)
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def log(self):
+        try:
+            with open(self.path("VOIBBS.LOG"), "rb") as f:
+                return f.read().decode("cp437")
+        except OSError:
+            return ""
+
+    def mail(self, number, orig, archive, files=None, raw=None, **message):
+        """A league message from `orig` with its archive in the inbound directory:
+        `files` (name -> bytes) packed by Info-ZIP, or the archive's `raw` bytes."""
+        with open(os.path.join(self.netmail, "%d.msg" % number), "wb") as f:
+            f.write(lf.league_message(self.own, orig, "C:\\VEKOIL\\OUTZIP\\" + archive, **message))
+        if files is not None:
+            with zipfile.ZipFile(os.path.join(self.inbound, archive), "w", zipfile.ZIP_DEFLATED) as z:
+                for name, data in files.items():
+                    z.writestr(name, data)
+        elif raw is not None:
+            with open(os.path.join(self.inbound, archive), "wb") as f:
+                f.write(raw)
+
+    def messages(self):
+        return sorted(os.listdir(self.netmail))
+
+
+class Site(LaidOutBbs):
     """One BBS in scratch/outer/middle: the program directory bbs/ with its four
     working directories, the mailer's netmail/ and inbound/ beside it."""
 
@@ -79,18 +119,6 @@ class Site:
         own = tuple(os.path.relpath(d, self.scratch) + os.sep for d in (self.bbs, self.netmail,
                                                                         self.inbound))
         return {k: v for k, v in self.snapshot().items() if not k.startswith(own)}
-
-    def path(self, *parts):
-        return os.path.join(self.bbs, *parts)
-
-    def write(self, name, data):
-        os.makedirs(os.path.dirname(self.path(name)), exist_ok=True)
-        with open(self.path(name), "wb") as f:
-            f.write(data)
-
-    def read(self, name):
-        with open(self.path(name), "rb") as f:
-            return f.read()
 
     def snapshot(self):
         """Every file of the scratch tree and its bytes, the log left out."""
@@ -119,29 +147,6 @@ class Site:
         for where in (self.netmail, self.inbound):
             with open(os.path.join(where, "KEEP.ME")) as f:
                 assert f.read() == "sentinel"
-
-    def log(self):
-        try:
-            with open(self.path("VOIBBS.LOG"), "rb") as f:
-                return f.read().decode("cp437")
-        except OSError:
-            return ""
-
-    def mail(self, number, orig, archive, files=None, raw=None, **message):
-        """A league message from `orig` with its archive in the inbound directory:
-        `files` (name -> bytes) packed by Info-ZIP, or the archive's `raw` bytes."""
-        with open(os.path.join(self.netmail, "%d.msg" % number), "wb") as f:
-            f.write(lf.league_message(self.own, orig, "C:\\VEKOIL\\OUTZIP\\" + archive, **message))
-        if files is not None:
-            with zipfile.ZipFile(os.path.join(self.inbound, archive), "w", zipfile.ZIP_DEFLATED) as z:
-                for name, data in files.items():
-                    z.writestr(name, data)
-        elif raw is not None:
-            with open(os.path.join(self.inbound, archive), "wb") as f:
-                f.write(raw)
-
-    def messages(self):
-        return sorted(os.listdir(self.netmail))
 
 
 def scores(entries, **kw):

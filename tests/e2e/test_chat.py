@@ -46,6 +46,18 @@ class Ends:
                 [view.colour(c, r) for c, r in cells])
 
 
+def to_the_field(caller, pane):
+    """From the title to the field, the door's own screen there too."""
+    caller.wait_for("Press a key to continue")
+    time.sleep(SETTLE)
+    caller.type("x")
+    caller.wait_for("Please Choose P, H, I, or Q")
+    time.sleep(SETTLE)
+    caller.type("p")
+    caller.wait_for("Your Choice >>")
+    pane.wait_for("Your Choice >>")
+
+
 def test_split_screen_chat_and_the_game_screen_restored_at_both_ends():
     with tempfile.TemporaryDirectory() as root:
         make_bbs(root)
@@ -54,14 +66,7 @@ def test_split_screen_chat_and_the_game_screen_restored_at_both_ends():
                          env={"VEKOIL_COM1": caller.path}, name="vekchat%d" % os.getpid())
         ends = Ends(caller, pane)
         try:
-            caller.wait_for("Press a key to continue")
-            time.sleep(SETTLE)
-            caller.type("x")
-            caller.wait_for("Please Choose P, H, I, or Q")
-            time.sleep(SETTLE)
-            caller.type("p")
-            caller.wait_for("Your Choice >>")
-            pane.wait_for("Your Choice >>")
+            to_the_field(caller, pane)
             caller.pump(0.5)
             game_caller = game_cells(caller.screen)
             game_cursor = caller.cursor()
@@ -145,14 +150,7 @@ def test_after_chat_a_wider_callers_screen_is_the_screen_r_draws():
         pane = SysopPane(binary("VEKOIL") + " VEKOIL.CFG", cwd=root,
                          env={"VEKOIL_COM1": caller.path}, name="vekchat100%d" % os.getpid())
         try:
-            caller.wait_for("Press a key to continue")
-            time.sleep(SETTLE)
-            caller.type("x")
-            caller.wait_for("Please Choose P, H, I, or Q")
-            time.sleep(SETTLE)
-            caller.type("p")
-            caller.wait_for("Your Choice >>")
-            pane.wait_for("Your Choice >>")
+            to_the_field(caller, pane)
             pane.keys("F10")
             caller.wait_for(DIVIDER.strip())
             pane.keys("-l", "hello wide terminal")

@@ -18,7 +18,7 @@ import pytest
 
 import league_fixture as lf
 from league_fixture import Entry
-from hostile_site import HOST, LEAGUE, NIGHT, NODE2, NODE3, lay_out_bbs
+from hostile_site import HOST, LEAGUE, NIGHT, NODE2, NODE3, LaidOutBbs, lay_out_bbs, scores
 from vekterm import binary, faketime_env
 
 BUILD = os.environ.get("VEK_BUILD_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
@@ -27,28 +27,13 @@ VICTIM = b"NOT THE LEAGUE'S FILE\r\n"
 pytestmark = pytest.mark.skipif(shutil.which("unzip") is None, reason="Info-ZIP is not installed")
 
 
-def scores(entries, **kw):
-    return lf.score_file(lf.slots({i + 1: e for i, e in enumerate(entries)}), **kw)
-
-
-class Bbs:
+class Bbs(LaidOutBbs):
     """One BBS: the program directory bbs/ with its working directories,
     netmail/ and inbound/ beside it, under `root`."""
 
     def __init__(self, root, own, lines=None, route=None, league=LEAGUE):
         self.root = root
         lay_out_bbs(self, own, lines, route, league)
-
-    def path(self, *parts):
-        return os.path.join(self.bbs, *parts)
-
-    def write(self, name, data):
-        with open(self.path(name), "wb") as f:
-            f.write(data)
-
-    def read(self, name):
-        with open(self.path(name), "rb") as f:
-            return f.read()
 
     def env(self, night=NIGHT, path_first=None):
         path = BUILD + ":" + os.environ["PATH"]
@@ -71,23 +56,6 @@ class Bbs:
         result = subprocess.run([binary("VOIBBS"), "check"], cwd=self.bbs, capture_output=True,
                                 timeout=30, env=dict(os.environ, PATH=BUILD + ":" + os.environ["PATH"]))
         return result.returncode, result.stdout.decode("cp437").splitlines()
-
-    def log(self):
-        try:
-            with open(self.path("VOIBBS.LOG"), "rb") as f:
-                return f.read().decode("cp437")
-        except OSError:
-            return ""
-
-    def mail(self, number, orig, archive, files):
-        with open(os.path.join(self.netmail, "%d.msg" % number), "wb") as f:
-            f.write(lf.league_message(self.own, orig, "C:\\VEKOIL\\OUTZIP\\" + archive))
-        with zipfile.ZipFile(os.path.join(self.inbound, archive), "w", zipfile.ZIP_DEFLATED) as z:
-            for name, data in files.items():
-                z.writestr(name, data)
-
-    def messages(self):
-        return sorted(os.listdir(self.netmail))
 
 
 @pytest.fixture
