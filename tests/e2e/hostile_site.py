@@ -9,7 +9,6 @@ import os
 import shutil
 import subprocess
 import tempfile
-import zipfile
 
 import pytest
 
@@ -88,10 +87,8 @@ class LaidOutBbs:
         with open(os.path.join(self.netmail, "%d.msg" % number), "wb") as f:
             f.write(lf.league_message(self.own, orig, "C:\\VEKOIL\\OUTZIP\\" + archive, **message))
         if files is not None:
-            with zipfile.ZipFile(os.path.join(self.inbound, archive), "w", zipfile.ZIP_DEFLATED) as z:
-                for name, data in files.items():
-                    z.writestr(name, data)
-        elif raw is not None:
+            raw = lf.zip_bytes(files)
+        if raw is not None:
             with open(os.path.join(self.inbound, archive), "wb") as f:
                 f.write(raw)
 

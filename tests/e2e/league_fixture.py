@@ -8,8 +8,10 @@ own codecs so that a test shows the two agree.
 import base64
 import hashlib
 import hmac
+import io
 import os
 import struct
+import zipfile
 
 from records_fixture import pstr, read_pstr
 
@@ -228,3 +230,12 @@ def league_message(dest, orig, subject, intl=None, header_orig=None, header_dest
               struct.pack("<HHH", 0, 0x0191, 0))
     assert len(header) == 190
     return header + text.encode("cp437") + b"\0"
+
+
+def zip_bytes(files):
+    """A ZIP archive (Info-ZIP's deflate) of `files`, name -> bytes."""
+    data = io.BytesIO()
+    with zipfile.ZipFile(data, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, content in files.items():
+            z.writestr(name, content)
+    return data.getvalue()

@@ -30,22 +30,12 @@ def plant(league, number, orig, name, files, proof=""):
     hub, naming `orig` as its sender, with its archive beside the BBS."""
     node3 = os.path.join(league, "node3")
     path = os.path.join(node3, name)
-    lf.write(path, archive_bytes(files))
+    lf.write(path, lf.zip_bytes(files))
     data = open(path, "rb").read()
     if proof:
         proof = proof(data)
     lf.write(os.path.join(node3, "fido", "netmail", "%d.msg" % number),
              lf.league_message("1:100/1", orig, path, proof=proof))
-
-
-def archive_bytes(files):
-    import io
-    import zipfile
-    data = io.BytesIO()
-    with zipfile.ZipFile(data, "w", zipfile.ZIP_DEFLATED) as z:
-        for name, content in files.items():
-            z.writestr(name, content)
-    return data.getvalue()
 
 
 def test_a_forged_origin_and_a_squatted_number_are_refused_over_the_mailers(example):

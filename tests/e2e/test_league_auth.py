@@ -5,10 +5,8 @@ receiver's message, an old message sent again), same-name archives told
 apart, BBS numbers bound by the sysop and squatted by no one, and a key
 file that others may read."""
 
-import io
 import os
 import re
-import zipfile
 
 import pytest
 
@@ -22,14 +20,6 @@ OTHER = "b2" * 32    # a key that is not the link's
 SERIAL = 20260712013000  # the night's clock as the sender's serial
 HOLDS_NOT = ("its proof does not hold for NODE2.VO (the key of VOIBBS.KEY is not the sender's, "
              "or the message or archive was changed)")
-
-
-def archive(files):
-    data = io.BytesIO()
-    with zipfile.ZipFile(data, "w", zipfile.ZIP_DEFLATED) as z:
-        for name, content in files.items():
-            z.writestr(name, content)
-    return data.getvalue()
 
 
 def signed(site, number, orig, name, data, key=KEY, serial=SERIAL, dest=None, over=None):
@@ -56,7 +46,7 @@ NODE_CASES = {
                  "it carries no proof of its sender, and the link to 1:100/1 has a key in "
                  "VOIBBS.KEY"),
     "wrong-key": ({"key": OTHER}, HOLDS_NOT),
-    "changed-archive": ({"over": archive({"VOIBBS.DAT": OLD})},
+    "changed-archive": ({"over": lf.zip_bytes({"VOIBBS.DAT": OLD})},
                         HOLDS_NOT),
     "another-receiver": ({"dest": NODE3}, HOLDS_NOT),
     "sent-again": ({"seen": SERIAL},
@@ -73,7 +63,7 @@ def test_a_node_takes_only_its_hubs_proven_mail(short, case):
     site.write("VOIBBS.DAT", OLD)
     if "seen" in how:
         site.write("LINKSEQ.TXT", b"taken 1:100/1 %d\r\n" % how["seen"])
-    data = archive({"VOIBBS.DAT": NEW})
+    data = lf.zip_bytes({"VOIBBS.DAT": NEW})
     if how.get("unsigned"):
         site.mail(2, HOST, "NODE2.VO", raw=data)
     else:
@@ -110,7 +100,7 @@ def test_a_serials_file_that_cannot_be_kept_takes_nothing(short, serials):
         os.symlink("LINKSEQ.TXT", site.path("LINKSEQ.TXT"))
     else:
         os.mkdir(site.path("LINKSEQ.TXT"))
-    signed(site, 2, HOST, "NODE2.VO", archive({"VOIBBS.DAT": NEW}))
+    signed(site, 2, HOST, "NODE2.VO", lf.zip_bytes({"VOIBBS.DAT": NEW}))
     assert site.run("INCOMING") == (2 if serials == "unreadable" else 0)
     # Nothing taken, nothing unpacked: the message and its archive wait.
     assert site.read("VOIBBS.DAT") == OLD
@@ -174,8 +164,8 @@ def test_two_downlinks_archives_of_one_name_are_told_apart(short, keyed):
     d21, d2p1 = "1:100/21", "1:100/2.1"
     site = host_site(short, route=("%s;N21;C\r\n%s;N2P1;H\r\n" % (d21, d2p1)).encode())
     site.write("DAILYSRC.TXT", ("2 %s\r\n3 %s\r\n" % (d21, d2p1)).encode())
-    first = archive({"OIL-2.DAT": lf.daily_file([Entry(2, "TWENTYONE", "07/11/26", 1, 1, 2100)])})
-    second = archive({"OIL-3.DAT": lf.daily_file([Entry(3, "POINT", "07/11/26", 1, 1, 2010)])})
+    first = lf.zip_bytes({"OIL-2.DAT": lf.daily_file([Entry(2, "TWENTYONE", "07/11/26", 1, 1, 2100)])})
+    second = lf.zip_bytes({"OIL-3.DAT": lf.daily_file([Entry(3, "POINT", "07/11/26", 1, 1, 2010)])})
     if keyed:
         lf.write_keys(site.bbs, {d21: KEY, d2p1: OTHER})
     # The point's message comes first, its file second (as 110021.VO.1).
