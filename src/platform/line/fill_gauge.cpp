@@ -14,7 +14,7 @@
 namespace vek {
 
 void FillGauge::Full() {
-  const int64_t now = clock_.MonotonicMs();
+  const int64_t now = clock_->MonotonicMs();
   const uint64_t read = Floor();
   last_full_ms_ = now;
   if (anchored_ && read <= anchor_read_) return;  // the same fill, refused again
@@ -45,7 +45,7 @@ void FillGauge::Full() {
 
 uint64_t FillGauge::Read() {
   if (!anchored_) return written_;
-  const int64_t now = clock_.MonotonicMs();
+  const int64_t now = clock_->MonotonicMs();
   // Full once with no pace to go by, and full no longer: the reader is
   // taken to keep up again rather than to have stopped.
   if (per_ms_ == 0 && now - last_full_ms_ >= kStillFullMs) return written_;
@@ -54,6 +54,13 @@ uint64_t FillGauge::Read() {
   // Still full: the reader has not read a step past what fills it.
   if (now - last_full_ms_ < kStillFullMs) read = std::min(read, Floor() + kStep);
   return std::clamp(read, Floor(), written_);
+}
+
+std::optional<FillGauge> FillGauge::ForDescriptor(Clock& clock, int fd) {
+  if (!IsPseudoTerminal(fd)) return std::nullopt;
+  size_t capacity = PseudoTerminalCapacity();
+  if (capacity == 0) return std::nullopt;
+  return FillGauge(clock, capacity);
 }
 
 size_t PseudoTerminalCapacity() {

@@ -19,14 +19,18 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
+#include "platform/line/devices.h"
 #include "platform/process/clock.h"
 
 namespace vek {
 
 class FillGauge {
  public:
-  FillGauge(Clock& clock, size_t capacity) : clock_(clock), capacity_(capacity) {}
+  FillGauge(Clock& clock, size_t capacity) : clock_(&clock), capacity_(capacity) {}
+  // A gauge for the line written through `fd` when it is a pseudo-terminal.
+  static std::optional<FillGauge> ForDescriptor(Clock& clock, int fd);
 
   // The buffer took `bytes`.
   void Took(size_t bytes) { written_ += bytes; }
@@ -34,11 +38,12 @@ class FillGauge {
   void Full();
   // What the reader has read by now, by the estimate.
   uint64_t Read();
+  // The line's progress, with `unsent` bytes of a send under way not taken yet.
+  LineProgress Progress(size_t unsent) { return {written_ + unsent, Read(), Floor()}; }
 
   uint64_t Written() const { return written_; }
   // What the reader has read for certain: all but what the buffer holds.
   uint64_t Floor() const { return written_ > capacity_ ? written_ - capacity_ : 0; }
-  size_t Capacity() const { return capacity_; }
   // Bytes a second the reader is taken to read; 0 while not known.
   double Pace() const { return per_ms_ * 1000; }
 
@@ -53,7 +58,7 @@ class FillGauge {
   // A refusal this recent says the buffer is still full.
   static constexpr int kStillFullMs = 100;
 
-  Clock& clock_;
+  Clock* clock_;  // a pointer, so that a line can put in a fresh gauge at each open
   size_t capacity_;
   uint64_t written_ = 0;
   bool anchored_ = false;  // a refusal was seen

@@ -115,19 +115,14 @@ void TtySerialLine::ComOpen(int port) {
   receiver_.Reset();
   written_ = 0;
   unsent_ = 0;
-  gauge_.reset();
-  counts_queue_ = false;
-  if (IsPseudoTerminal(fd)) {
-    if (size_t capacity = PseudoTerminalCapacity(); capacity > 0) gauge_.emplace(clock_, capacity);
-  } else {
-    int queued = 0;
-    counts_queue_ = ioctl(fd, TIOCOUTQ, &queued) == 0;
-  }
+  gauge_ = FillGauge::ForDescriptor(clock_, fd);
+  int queued = 0;
+  counts_queue_ = !gauge_ && ioctl(fd, TIOCOUTQ, &queued) == 0;
 }
 
 std::optional<LineProgress> TtySerialLine::Progress() {
   if (fd_ < 0) return std::nullopt;
-  if (gauge_) return LineProgress{gauge_->Written() + unsent_, gauge_->Read(), gauge_->Floor()};
+  if (gauge_) return gauge_->Progress(unsent_);
   int queued = 0;
   if (!counts_queue_ || ioctl(fd_, TIOCOUTQ, &queued) != 0) return std::nullopt;
   const uint64_t held = std::min<uint64_t>(static_cast<uint64_t>(std::max(queued, 0)), written_);

@@ -97,11 +97,8 @@ void StreamLine::ComOpen(int) {
   }
   // A pseudo-terminal holds what the caller has not read and does not say
   // how much: its fill is gauged from the moments it is full.
-  gauge_.reset();
+  gauge_ = out_nonblocking_ >= 0 ? FillGauge::ForDescriptor(clock_, out_fd_) : std::nullopt;
   unsent_ = 0;
-  if (out_nonblocking_ >= 0 && IsPseudoTerminal(out_fd_)) {
-    if (size_t capacity = PseudoTerminalCapacity(); capacity > 0) gauge_.emplace(clock_, capacity);
-  }
   // A terminal gets raw 8-bit keys without echo; pipes and sockets have no
   // modes to set.
   if (IsTerminal(in_fd_)) raw_ = std::make_unique<RawModeGuard>(in_fd_, -1);
@@ -253,7 +250,7 @@ void StreamLine::SendRaw(std::string_view bytes) {
 
 std::optional<LineProgress> StreamLine::Progress() {
   if (!gauge_) return std::nullopt;
-  return LineProgress{gauge_->Written() + unsent_, gauge_->Read(), gauge_->Floor()};
+  return gauge_->Progress(unsent_);
 }
 
 void StreamLine::ComSendByte(uint8_t byte) {
