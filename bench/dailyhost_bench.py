@@ -47,12 +47,17 @@ def daily_file(number, rng):
     return data
 
 
-def make_host(root, downlinks):
+def lay_out_host(root):
+    """The host 1:100/1's working and mailer directories under `root`, and its VOIBBS.CFG."""
     for d in ("INFILES", "OUTFILES", "OUTZIP", "INZIP", "netmail", "inbound"):
         os.makedirs(os.path.join(root, d), exist_ok=True)
     write_crlf(os.path.join(root, "VOIBBS.CFG"), [
         "1:100/1", "1:100/1", "Vek Oil", os.path.join(root, "netmail"),
         os.path.join(root, "inbound"), "INFILES", "OUTFILES", "OUTZIP", "INZIP", "BBS 1", "C"])
+
+
+def make_host(root, downlinks):
+    lay_out_host(root)
     bbss = [("BBS %d" % i, "Sysop %d" % i, "City", "555-%04d" % i) for i in range(1, NODES + 2)]
     lf.write(os.path.join(root, "MASTIBBS.DAT"), lf.bbs_list(bbss))
     rng = random.Random(1995)

@@ -21,22 +21,19 @@ import sys
 import tempfile
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
+import e2e_helpers  # noqa: F401  (tests/e2e on the path)
+import league_fixture as lf
+from dailyhost_bench import lay_out_host
+from vekterm import write_crlf
 
-import league_fixture as lf  # noqa: E402
-from vekterm import write_crlf  # noqa: E402
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 BBSS = 10
 COUNTS = (10, 100, 500)
 
 
 def make_host(root, downlinks):
-    for d in ("INFILES", "OUTFILES", "OUTZIP", "INZIP", "netmail", "inbound"):
-        os.makedirs(os.path.join(root, d), exist_ok=True)
-    write_crlf(os.path.join(root, "VOIBBS.CFG"), [
-        "1:100/1", "1:100/1", "Vek Oil", os.path.join(root, "netmail"),
-        os.path.join(root, "inbound"), "INFILES", "OUTFILES", "OUTZIP", "INZIP", "BBS 1", "C"])
+    lay_out_host(root)
     lf.write(os.path.join(root, "MASTIBBS.DAT"),
              lf.bbs_list([("BBS %d" % i, "Sysop", "City", "555") for i in range(1, BBSS + 1)]))
     rng = random.Random(30)

@@ -1,12 +1,7 @@
-"""League mail over a real FidoNet chain on 127.0.0.1.
-
-Two BBSs, the host H (1:100/1) and the node N (1:100/2), each with its league
-tree, a *.MSG netmail directory, the tosser crashmail and the mailer binkd on
-ports chosen at run time. The league's sending writes a file-attach message;
-crashmail SCAN puts it in the outbound, binkd carries it, crashmail TOSS
-stores it on the far side, and the far side's scan takes it and unpacks the
-archive into INFILES. Crash mail goes out when its sender calls; hold mail
-waits until the receiver polls.
+"""The real FidoNet chain on 127.0.0.1 that the league mail tests run over: a
+BBS (`Bbs`) with its league tree, a *.MSG netmail directory, the tosser
+crashmail and the mailer binkd on ports chosen at run time, the programs
+found (`program`), free ports, and the servers stopped and files waited for.
 """
 
 import os
